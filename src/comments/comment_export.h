@@ -1,0 +1,22 @@
+#pragma once
+// The two export files: "lumaflux.json" in the thread-list layout that the
+// import reads back, and "vexilo_comments.csv" for spreadsheets.
+#include "comment.h"
+
+#include <QByteArray>
+
+#include <span>
+
+namespace lumaflux {
+
+inline constexpr const char* kJsonExportName = "lumaflux.json";
+inline constexpr const char* kCsvExportName = "vexilo_comments.csv";
+
+// UTF-8 JSON text, 4-space indented, no byte-order mark, no final line break.
+QByteArray exportJson(std::span<const Comment> comments);
+
+// UTF-8 with byte-order mark, seven columns, LF line ends. A lone surrogate
+// (only an imported \u escape can make one) is written as U+FFFD.
+QByteArray exportCsv(std::span<const Comment> comments);
+
+} // namespace lumaflux

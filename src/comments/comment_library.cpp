@@ -1,0 +1,104 @@
+#include "comment_library.h"
+
+#include "comment_export.h"
+#include "download_saver.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace lumaflux {
+
+CommentLibrary::CommentLibrary(QObject* parent) : QObject(parent) {}
+
+void CommentLibrary::importFile(const QString& path)
+{
+    startParse(
+        [path](bool& readable) {
+            QFile file(path);
+            readable = file.open(QIODevice::ReadOnly);
+            return readable ? file.readAll() : QByteArray();
+        },
+        path);
+}
+
+void CommentLibrary::importBytes(const QByteArray& bytes)
+{
+    startParse(
+        [bytes](bool& readable) {
+            readable = true;
+            return bytes;
+        },
+        QString());
+}
+
+void CommentLibrary::startParse(std::function<QByteArray(bool&)> read, const QString& path)
+{
+    const quint64 generation = ++m_importGeneration;
+    ImportContext context = defaultImportContext();
+    QPointer<CommentLibrary> self(this);
+    QThreadPool::globalInstance()->start([self, generation, read = std::move(read), context, path] {
+        bool readable = false;
+        const QByteArray bytes = read(readable);
+        auto result = std::make_shared<ImportResult>();
+        if (readable)
+            *result = importCommentFile(bytes, context);
+        QMetaObject::invokeMethod(
+            self, [self, generation, readable, result, path] {
+                // Only the latest import counts: an older one finishing late is dropped.
+                if (!self || generation != self->m_importGeneration)
+                    return;
+                if (!readable) {
+                    emit self->importUnreadable(path);
+                    return;
+                }
+                if (!result->batch) {
+                    emit self->importFailed(kImportFailedMessage);
+                    return;
+                }
+                self->applyImport(std::move(*result->batch));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CommentLibrary::applyImport(CommentBatch batch)
+{
+    emit aboutToReplaceComments();
+    m_store.replaceAll(std::move(batch));
+    emit commentsChanged();
+    emit importFinished(int(m_store.size()));
+}
+
+void CommentLibrary::exportJsonFile(const QString& folder)
+{
+    saveExport(QString::fromLatin1(kJsonExportName), exportJson(m_store.comments()), folder);
+}
+
+void CommentLibrary::exportCsvFile(const QString& folder)
+{
+    saveExport(QString::fromLatin1(kCsvExportName), exportCsv(m_store.comments()), folder);
+}
+
+void CommentLibrary::saveExport(const QString& fileName, QByteArray bytes, const QString& folder)
+{
+    QString target = folder.isEmpty() ? m_downloadFolder : folder;
+    QPointer<CommentLibrary> self(this);
+    QThreadPool::globalInstance()->start([self, fileName, bytes = std::move(bytes), target] {
+        const SaveResult result = saveDownload(target.isEmpty() ? downloadFolder() : target, fileName, bytes);
+        QMetaObject::invokeMethod(
+            self, [self, result, fileName] {
+                if (!self)
+                    return;
+                if (result.ok)
+                    emit self->exportSaved(result.path);
+                else
+                    emit self->exportFailed(fileName, result.error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace lumaflux

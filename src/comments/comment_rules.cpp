@@ -1,0 +1,91 @@
+#include "comment_rules.h"
+
+#include "json_number.h"
+
+#include <cmath>
+
+namespace lumaflux {
+
+double getDuration(QStringView text)
+{
+    const double n = double(text.size());
+    if (n <= 5)
+        return 6.0;
+    if (n <= 10)
+        return 6.0 - ((n - 5) / 5) * 2.0;
+    if (n <= 20)
+        return 4.0 - ((n - 10) / 10) * 1.0;
+    if (n <= 30)
+        return 3.0 - ((n - 20) / 10) * 1.0;
+    return 2.0;
+}
+
+CommandStyle parseCommands(std::span<const CommentValue> cmds, const QString& defaultColor)
+{
+    CommandStyle style;
+    style.color = defaultColor.isEmpty() ? QStringLiteral("#ffffff") : defaultColor;
+    for (const CommentValue& command : cmds) {
+        if (!command.isText())
+            continue;
+        const QStringView word = command.textView();
+        if (word == u"red")
+            style.color = QStringLiteral("#ff7575");
+        else if (word == u"blue")
+            style.color = QStringLiteral("#759fff");
+        else if (word == u"green")
+            style.color = QStringLiteral("#75ff95");
+        else if (word == u"yellow")
+            style.color = QStringLiteral("#ffff75");
+        else if (word == u"purple")
+            style.color = QStringLiteral("#ba75ff");
+        else if (word == u"black")
+            style.color = QStringLiteral("#333333");
+        else if (word == u"ue")
+            style.position = CommentPosition::Ue;
+        else if (word == u"shita")
+            style.position = CommentPosition::Shita;
+        else if (word == u"big")
+            style.big = true;
+        else if (word == u"small")
+            style.small = true;
+    }
+    return style;
+}
+
+size_t lowerBoundVpos(std::span<const Comment> comments, double value)
+{
+    size_t lo = 0;
+    size_t hi = comments.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (comments[mid].vposMs < value)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+static QString twoDigits(double value)
+{
+    QString text = QString::fromStdString(jsNumberText(value));
+    return text.size() < 2 ? QString(2 - text.size(), u'0') + text : text;
+}
+
+QString formatTime(double vposMs)
+{
+    if (vposMs == 0 || std::isnan(vposMs))
+        return QStringLiteral("00:00");
+    if (std::isinf(vposMs))
+        return QStringLiteral("--:--");
+    if (vposMs < 0) {
+        const QString magnitude = formatTime(-vposMs);
+        return magnitude == u"00:00" ? magnitude : u'-' + magnitude;
+    }
+    const double s = std::floor(vposMs / 1000);
+    const double m = std::floor(s / 60);
+    const double r = s - 60 * m;
+    return twoDigits(m) + u':' + twoDigits(r);
+}
+
+} // namespace lumaflux

@@ -1,0 +1,130 @@
+#include "json_number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+namespace lumaflux {
+
+void appendJsNumber(std::string& out, double value)
+{
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    if (std::isinf(value)) {
+        out += "Infinity";
+        return;
+    }
+
+    // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)xx.
+    char sci[64];
+    auto [end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    (void)ec;
+    char digits[32];
+    int k = 0;
+    const char* p = sci;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits[k++] = *p;
+    }
+    const int exponent = std::atoi(p + 1);
+    const int n = exponent + 1; // value = digits x 10^(n - k)
+
+    if (k <= n && n <= 21) {
+        out.append(digits, k);
+        out.append(size_t(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out.append(digits, n);
+        out += '.';
+        out.append(digits + n, k - n);
+    } else if (-6 < n && n <= 0) {
+        out += "0.";
+        out.append(size_t(-n), '0');
+        out.append(digits, k);
+    } else {
+        out += digits[0];
+        if (k > 1) {
+            out += '.';
+            out.append(digits + 1, k - 1);
+        }
+        out += 'e';
+        out += (n - 1 >= 0) ? '+' : '-';
+        out += std::to_string(std::abs(n - 1));
+    }
+}
+
+std::string jsNumberText(double value)
+{
+    std::string text;
+    appendJsNumber(text, value);
+    return text;
+}
+
+void appendJsonNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        out += "null";
+    else
+        appendJsNumber(out, value);
+}
+
+double parseJsonNumberLiteral(const char* begin, const char* end)
+{
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec == std::errc())
+        return value;
+
+    // Out of range: decide between overflow and underflow from the decimal
+    // exponent of the first significant digit.
+    const bool negative = *begin == '-';
+    const char* p = negative ? begin + 1 : begin;
+    long long position = 0; // power of ten of the first significant digit
+    bool seenSignificant = false;
+    bool afterPoint = false;
+    long long integerDigits = 0;
+    long long leadingFractionZeros = 0;
+    for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (!seenSignificant && *p == '0') {
+            if (afterPoint)
+                ++leadingFractionZeros;
+            continue;
+        }
+        if (!afterPoint)
+            ++integerDigits;
+        seenSignificant = true;
+    }
+    long long exponent = 0;
+    if (p < end) {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-')
+            negativeExponent = *p++ == '-';
+        for (; p < end; ++p) {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    position = seenSignificant ? (integerDigits > 0 ? integerDigits - 1 : -leadingFractionZeros - 1) + exponent : -1;
+    const double magnitude = position >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+} // namespace lumaflux

@@ -1,0 +1,79 @@
+#include "command_line.h"
+
+namespace lumaflux {
+
+CommandLine parseCommandLine(const QStringList& args)
+{
+    CommandLine cl;
+    if (!args.isEmpty() && (args.first() == u"--help" || args.first() == u"-h")) {
+        cl.mode = CommandLine::Mode::Help;
+        return cl;
+    }
+    if (!args.isEmpty() && args.first() == u"--version") {
+        cl.mode = CommandLine::Mode::Version;
+        return cl;
+    }
+    if (!args.isEmpty() && args.first() == u"export") {
+        cl.mode = CommandLine::Mode::Export;
+        if (args.size() != 3) {
+            cl.mode = CommandLine::Mode::Error;
+            cl.error = QStringLiteral("export needs two paths: COMMENTS.json OUT.json|OUT.csv");
+            return cl;
+        }
+        cl.exportInput = args[1];
+        cl.exportOutput = args[2];
+        const QString lower = cl.exportOutput.toLower();
+        if (!lower.endsWith(u".json") && !lower.endsWith(u".csv")) {
+            cl.mode = CommandLine::Mode::Error;
+            cl.error = QStringLiteral("the output name must end in .json or .csv");
+        }
+        return cl;
+    }
+
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == u"--quit-after") {
+            bool ok = false;
+            cl.quitAfterMs = i + 1 < args.size() ? args[++i].toInt(&ok) : -1;
+            if (!ok || cl.quitAfterMs < 0) {
+                cl.mode = CommandLine::Mode::Error;
+                cl.error = QStringLiteral("--quit-after needs a number of milliseconds");
+                return cl;
+            }
+        } else if (arg.startsWith(u"--")) {
+            cl.mode = CommandLine::Mode::Error;
+            cl.error = QStringLiteral("unknown option %1").arg(arg);
+            return cl;
+        } else if (arg.toLower().endsWith(u".json") && cl.commentsPath.isEmpty()) {
+            cl.commentsPath = arg;
+        } else if (cl.videoPath.isEmpty()) {
+            cl.videoPath = arg;
+        } else {
+            cl.mode = CommandLine::Mode::Error;
+            cl.error = QStringLiteral("too many files: %1").arg(arg);
+            return cl;
+        }
+    }
+    return cl;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "lumaflux-radur: a video player that draws timed viewer comments over the picture.\n"
+        "\n"
+        "Usage:\n"
+        "  lumaflux-radur [VIDEO] [COMMENTS.json]\n"
+        "      Opens the player, with the video and the comment file when given.\n"
+        "      --quit-after MS   close the window after MS milliseconds (automated checks)\n"
+        "\n"
+        "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
+        "      Imports the comment file and writes it as the player's JSON or CSV export\n"
+        "      to OUT (by its ending), without opening a window.\n"
+        "      Exit status: 0 done, 1 a file could not be read or written,\n"
+        "      2 the comment file was refused (OUT is not created), 64 usage error.\n"
+        "\n"
+        "  lumaflux-radur --help | --version\n");
+}
+
+} // namespace lumaflux

@@ -1,0 +1,33 @@
+#pragma once
+// The program's command line:
+//   lumaflux-radur [VIDEO] [COMMENTS.json] [--quit-after MS]
+//   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
+//   lumaflux-radur --help | --version
+#include <QString>
+#include <QStringList>
+
+namespace lumaflux {
+
+struct CommandLine {
+    enum class Mode { Player, Export, Help, Version, Error };
+    Mode mode = Mode::Player;
+    QString videoPath;
+    QString commentsPath;
+    int quitAfterMs = -1;     // close the window after this long (automated checks)
+    QString exportInput;
+    QString exportOutput;
+    QString error;
+};
+
+// args without the program name.
+CommandLine parseCommandLine(const QStringList& args);
+
+QString helpText();
+
+// Exit codes of the export command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitIoError = 1;
+inline constexpr int kExitInvalidJson = 2;
+inline constexpr int kExitUsage = 64;
+
+} // namespace lumaflux

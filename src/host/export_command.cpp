@@ -1,0 +1,45 @@
+#include "export_command.h"
+
+#include "command_line.h"
+#include "comment_export.h"
+#include "comment_import.h"
+#include "comment_store.h"
+#include "download_saver.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace lumaflux {
+
+static void printError(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
+int runExportCommand(const QString& inputPath, const QString& outputPath)
+{
+    QFile input(inputPath);
+    if (!input.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("cannot read %1: %2").arg(inputPath, input.errorString()));
+        return kExitIoError;
+    }
+    ImportResult imported = importCommentFile(input.readAll(), defaultImportContext());
+    if (!imported.batch) {
+        printError(kImportFailedMessage);
+        return kExitInvalidJson;
+    }
+    CommentStore store;
+    store.replaceAll(std::move(*imported.batch));
+
+    const bool csv = outputPath.toLower().endsWith(u".csv");
+    const QByteArray bytes = csv ? exportCsv(store.comments()) : exportJson(store.comments());
+    const SaveResult saved = writeFileAtomically(outputPath, bytes);
+    if (!saved.ok) {
+        printError(QStringLiteral("cannot write %1: %2").arg(outputPath, saved.error));
+        return kExitIoError;
+    }
+    return kExitOk;
+}
+
+} // namespace lumaflux

@@ -1,0 +1,90 @@
+// Start-up order: the command line; the configuration, built on a worker thread
+// with an 8 MiB stack while this thread waits; then the window and its event
+// loop until the window closes.
+#include "app_config.h"
+#include "command_line.h"
+#include "export_command.h"
+#include "main_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+
+using namespace lumaflux;
+
+static int fatal(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return 101;
+}
+
+static QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+int main(int argc, char* argv[])
+{
+    const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
+    switch (commandLine.mode) {
+    case CommandLine::Mode::Help:
+        std::fputs(helpText().toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    case CommandLine::Mode::Version:
+        std::puts("lumaflux-radur 0.1.0");
+        return kExitOk;
+    case CommandLine::Mode::Error:
+        std::fprintf(stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(),
+                     helpText().toLocal8Bit().constData());
+        return kExitUsage;
+    case CommandLine::Mode::Export: {
+        QCoreApplication app(argc, argv);
+        return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
+    }
+    case CommandLine::Mode::Player:
+        break;
+    }
+
+    ConfigResult configured;
+    const int threadError = runOnLargeStackThread([&configured] { configured = buildConfiguration(); });
+    if (threadError != 0) {
+        return fatal(QStringLiteral("unable to create thread with 8MiB stack: %1 (os error %2)")
+                         .arg(QString::fromLocal8Bit(std::strerror(threadError)))
+                         .arg(threadError));
+    }
+    if (!configured.config) {
+        std::fprintf(stderr, "error: the generated configuration failed during its creation: %s\n",
+                     configured.error.toLocal8Bit().constData());
+        return 101;
+    }
+    const AppConfig& config = *configured.config;
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(config.productName);
+    QGuiApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                               .arg(config.version.major)
+                                               .arg(config.version.minor)
+                                               .arg(config.version.patch));
+    QGuiApplication::setOrganizationDomain(config.identifier);
+    QGuiApplication::setDesktopFileName(config.identifier);
+
+    QQmlApplicationEngine engine;
+    const MainWindowResult window = createMainWindow(engine, config);
+    if (!window.window)
+        return fatal(QStringLiteral("error while running the application: %1").arg(window.error));
+
+    if (commandLine.quitAfterMs >= 0)
+        QTimer::singleShot(commandLine.quitAfterMs, window.window, &QWindow::close);
+
+    return app.exec();
+}
