@@ -1,0 +1,84 @@
+// Store changes: replace-all and add-one keep stable time order and bump the version once.
+#include "comment_import.h"
+#include "comment_store.h"
+
+#include <QTest>
+
+using namespace lumaflux;
+
+class TestCommentStore : public QObject {
+    Q_OBJECT
+private slots:
+    void postedCommentGoesAfterRecordsOfTheSameTime();
+    void replaceAllSortsStablyAndDropsPosts();
+    void lanesSurviveOtherPosts();
+};
+
+static CommentBatch batchOf(std::initializer_list<std::pair<const char16_t*, double>> items)
+{
+    CommentBatch batch;
+    for (const auto& [id, time] : items) {
+        Comment c;
+        c.id = CommentValue::text(batch.pool->addText(QStringView(id)));
+        c.vposMs = time;
+        batch.comments.push_back(c);
+    }
+    return batch;
+}
+
+static QStringList idsOf(const CommentStore& store)
+{
+    QStringList ids;
+    for (const auto& c : store.comments())
+        ids << c.id.textView().toString();
+    return ids;
+}
+
+void TestCommentStore::postedCommentGoesAfterRecordsOfTheSameTime()
+{
+    CommentStore store;
+    QCOMPARE(store.commentsVersion(), quint64(0));
+    store.replaceAll(batchOf({{u"a", 100}, {u"b", 500}, {u"c", 500}, {u"d", 500}, {u"e", 900}}));
+    QCOMPARE(store.commentsVersion(), quint64(1));
+
+    NewComment post;
+    post.id = QStringLiteral("1700000000000");
+    post.no = 6;
+    post.vposMs = 500;
+    post.body = QStringLiteral("新しい");
+    post.commands = {QStringLiteral("184")};
+    post.userId = QStringLiteral("my_user");
+    post.isPremium = true;
+    post.postedAt = QStringLiteral("2024-05-01T09:30:00.000Z");
+    const Comment& added = store.addComment(post);
+    QCOMPARE(added.body, u"新しい");
+    QCOMPARE(added.commands.size(), size_t(1));
+    QCOMPARE(added.no.toNumber(), 6.0);
+    QVERIFY(!added.hasLane());
+    QCOMPARE(idsOf(store), QStringList({"a", "b", "c", "d", "1700000000000", "e"}));
+    QCOMPARE(store.commentsVersion(), quint64(2));
+}
+
+void TestCommentStore::replaceAllSortsStablyAndDropsPosts()
+{
+    CommentStore store;
+    store.addComment(NewComment{QStringLiteral("mine"), 1, 5});
+    store.setFilteredComments({0});
+    store.replaceAll(batchOf({{u"x", 300}, {u"y", 100}, {u"z", 300}, {u"w", 100}}));
+    QCOMPARE(idsOf(store), QStringList({"y", "w", "x", "z"}));
+    QVERIFY(store.filteredComments().empty());
+    QCOMPARE(store.commentsVersion(), quint64(2));
+}
+
+void TestCommentStore::lanesSurviveOtherPosts()
+{
+    CommentStore store;
+    store.replaceAll(batchOf({{u"a", 100}, {u"b", 200}}));
+    store.commentsForRenderer()[1].assignedLane = 3;
+    store.addComment(NewComment{QStringLiteral("p"), 3, 150});
+    QCOMPARE(store.comments()[2].id.textView(), u"b");
+    QCOMPARE(store.comments()[2].assignedLane, 3);
+}
+
+QTEST_APPLESS_MAIN(TestCommentStore)
+#include "test_comment_store.moc"
