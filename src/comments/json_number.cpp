@@ -38,7 +38,11 @@ void appendJsNumber(std::string& out, double value)
         if (*p != '.')
             digits[k++] = *p;
     }
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0; // the buffer is not terminated: read only up to its end
+    const char* exponentStart = p + 1;
+    if (exponentStart < end && *exponentStart == '+')
+        ++exponentStart;
+    std::from_chars(exponentStart, end, exponent);
     const int n = exponent + 1; // value = digits x 10^(n - k)
 
     if (k <= n && n <= 21) {
