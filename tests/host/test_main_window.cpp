@@ -1,0 +1,38 @@
+// The window as the configuration asks for it.
+#include "app_config.h"
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+
+using namespace lumaflux;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensWithTheConfiguredSettings();
+};
+
+void TestMainWindow::opensWithTheConfiguredSettings()
+{
+    QQmlApplicationEngine engine;
+    const AppConfig config = *buildConfiguration().config;
+    const MainWindowResult result = createMainWindow(engine, config);
+    QVERIFY2(result.window, qPrintable(result.error));
+    QQuickWindow* window = result.window;
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->objectName(), QStringLiteral("main"));
+    QCOMPARE(window->title(), QStringLiteral("lumaflux-radur"));
+    QCOMPARE(window->size(), QSize(1280, 720));
+    QCOMPARE(window->windowStates(), Qt::WindowNoState);
+    QVERIFY(window->isVisible());
+    QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
+    QVERIFY(window->maximumSize().width() > 1280); // resizable
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

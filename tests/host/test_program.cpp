@@ -1,0 +1,116 @@
+// The program as users start it: the headless export and the window's exit status.
+#include "comment_export.h"
+#include "comment_import.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumaflux;
+
+class TestProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void exportWritesExactlyTheExportTexts();
+    void exportRefusesInvalidJsonWithoutWriting();
+    void helpDescribesBothForms();
+    void closingTheWindowExitsWithZero();
+};
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runProgram(const QStringList& args, int timeoutMs = 20000)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(LUMAFLUX_PROGRAM), args);
+    if (!process.waitForFinished(timeoutMs))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray kComments = R"({"data":{"threads":[{"comments":[
+    {"id":"1","no":1,"vposMs":2500,"body":"きた\"","commands":["ue","red"],"userId":"u1","isPremium":false,"postedAt":"2024-05-01T09:30:00.000Z"},
+    {"id":2,"no":2,"vposMs":100.5,"body":"8888","commands":"big","userId":"u2","premium":1,"postedAt":"2024-05-01T09:31:00.000Z"}
+]}]}})";
+
+} // namespace
+
+
+void TestProgram::exportWritesExactlyTheExportTexts()
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath("in.json");
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kComments);
+    file.close();
+
+    ImportContext context = defaultImportContext();
+    CommentStore store;
+    store.replaceAll(std::move(*importCommentFile(kComments, context).batch));
+
+    const Run json = runProgram({"export", input, dir.filePath("out.json")});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(readFile(dir.filePath("out.json")), exportJson(store.comments()));
+
+    const Run csv = runProgram({"export", input, dir.filePath("out.csv")});
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(readFile(dir.filePath("out.csv")), exportCsv(store.comments()));
+
+    // The named path is written as named, replacing what was there.
+    QCOMPARE(runProgram({"export", input, dir.filePath("out.csv")}).exitCode, 0);
+    QVERIFY(!QFile::exists(dir.filePath("out (1).csv")));
+}
+
+void TestProgram::exportRefusesInvalidJsonWithoutWriting()
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath("bad.json");
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"data\": [1, 2");
+    file.close();
+
+    const Run run = runProgram({"export", input, dir.filePath("out.json")});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(QString::fromUtf8(run.err).contains(QStringLiteral("JSONファイルの解析に失敗しました")));
+    QVERIFY(!QFile::exists(dir.filePath("out.json")));
+
+    const Run missing = runProgram({"export", dir.filePath("missing.json"), dir.filePath("out.json")});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY(!QFile::exists(dir.filePath("out.json")));
+}
+
+void TestProgram::helpDescribesBothForms()
+{
+    const Run run = runProgram({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("lumaflux-radur [VIDEO] [COMMENTS.json]"));
+    QVERIFY(run.out.contains("lumaflux-radur export COMMENTS.json OUT.json|OUT.csv"));
+    QCOMPARE(runProgram({"--no-such-option"}).exitCode, 64);
+}
+
+void TestProgram::closingTheWindowExitsWithZero()
+{
+    const Run run = runProgram({"--quit-after", "500"});
+    QCOMPARE(run.exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
