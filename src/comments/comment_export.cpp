@@ -18,10 +18,46 @@ static void writeCarried(JsonWriter& writer, const CommentValue& value)
     }
 }
 
+namespace {
+
+constexpr qsizetype kChunkBytes = 1 << 20;
+
+// Hands the buffer to the sink once it holds a chunk's worth.
+bool flushIfFull(QByteArray& out, const ExportSink& sink, bool last = false)
+{
+    if (out.size() < kChunkBytes && !last)
+        return true;
+    const bool ok = out.isEmpty() || sink(out);
+    out.resize(0); // keeps the allocation for the next chunk
+    return ok;
+}
+
+QByteArray collect(bool (*write)(std::span<const Comment>, const ExportSink&), std::span<const Comment> comments)
+{
+    QByteArray all;
+    write(comments, [&all](const QByteArray& chunk) {
+        all += chunk;
+        return true;
+    });
+    return all;
+}
+
+} // namespace
+
 QByteArray exportJson(std::span<const Comment> comments)
 {
-    std::string out;
-    out.reserve(64 + comments.size() * 480);
+    return collect(writeJsonExport, comments);
+}
+
+QByteArray exportCsv(std::span<const Comment> comments)
+{
+    return collect(writeCsvExport, comments);
+}
+
+bool writeJsonExport(std::span<const Comment> comments, const ExportSink& sink)
+{
+    QByteArray out;
+    out.reserve(kChunkBytes + 64 * 1024);
     JsonWriter w(out);
     w.beginObject();
     w.key("meta");
@@ -81,6 +117,8 @@ QByteArray exportJson(std::span<const Comment> comments)
             w.key("isMyPost");
             w.boolean(false);
             w.endObject();
+            if (!flushIfFull(out, sink))
+                return false;
         }
         w.endArray();
     }
@@ -88,11 +126,11 @@ QByteArray exportJson(std::span<const Comment> comments)
     w.endArray();
     w.endObject();
     w.endObject();
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return flushIfFull(out, sink, true);
 }
 
 // A quoted CSV field: double quotes inside are doubled.
-static void appendQuoted(std::string& out, QStringView text)
+static void appendQuoted(QByteArray& out, QStringView text)
 {
     out += '"';
     qsizetype start = 0;
@@ -107,10 +145,10 @@ static void appendQuoted(std::string& out, QStringView text)
     out += '"';
 }
 
-QByteArray exportCsv(std::span<const Comment> comments)
+bool writeCsvExport(std::span<const Comment> comments, const ExportSink& sink)
 {
-    std::string out;
-    out.reserve(128 + comments.size() * 160);
+    QByteArray out;
+    out.reserve(kChunkBytes + 64 * 1024);
     out += "\xEF\xBB\xBF";
     out += "再生時間(ms),再生時間(表記),コメント,コマンド,ユーザーID,プレミアム,投稿日時\n";
     QString words;
@@ -140,8 +178,10 @@ QByteArray exportCsv(std::span<const Comment> comments)
         else
             appendQuoted(out, c.postedAt.toDisplayText());
         out += '\n';
+        if (!flushIfFull(out, sink))
+            return false;
     }
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return flushIfFull(out, sink, true);
 }
 
 } // namespace lumaflux

@@ -53,18 +53,32 @@ struct Slot {
 
 enum Key { Id, No, VposMs, Vpos, Body, Content, Commands, Mail, UserId, UserIdAlt, IsPremium, Premium, PostedAt, KeyCount, Unknown };
 
-Key keyOf(const std::u16string& key)
+Key keyOf(const JsonKey& key)
 {
-    static const std::pair<std::u16string_view, Key> known[] = {
-        {u"id", Id}, {u"no", No}, {u"vposMs", VposMs}, {u"vpos", Vpos}, {u"body", Body},
-        {u"content", Content}, {u"commands", Commands}, {u"mail", Mail}, {u"userId", UserId},
-        {u"user_id", UserIdAlt}, {u"isPremium", IsPremium}, {u"premium", Premium}, {u"postedAt", PostedAt},
-    };
-    for (const auto& [name, id] : known) {
-        if (name == key)
-            return id;
+    if (!key.isPlain) {
+        static const std::pair<std::string_view, Key> known[] = {
+            {"id", Id}, {"no", No}, {"vposMs", VposMs}, {"vpos", Vpos}, {"body", Body},
+            {"content", Content}, {"commands", Commands}, {"mail", Mail}, {"userId", UserId},
+            {"user_id", UserIdAlt}, {"isPremium", IsPremium}, {"premium", Premium}, {"postedAt", PostedAt},
+        };
+        for (const auto& [name, id] : known) {
+            if (key == name)
+                return id;
+        }
+        return Unknown;
     }
-    return Unknown;
+    // Plain keys: one comparison after a switch on the length.
+    const std::string_view k = key.plain;
+    auto is = [&k](std::string_view name, Key id) { return k == name ? id : Unknown; };
+    switch (k.size()) {
+    case 2: return k[0] == 'i' ? is("id", Id) : is("no", No);
+    case 4: return k[0] == 'v' ? is("vpos", Vpos) : k[0] == 'b' ? is("body", Body) : is("mail", Mail);
+    case 6: return k[0] == 'v' ? is("vposMs", VposMs) : is("userId", UserId);
+    case 7: return k[0] == 'c' ? is("content", Content) : k[0] == 'u' ? is("user_id", UserIdAlt) : is("premium", Premium);
+    case 8: return k[0] == 'c' ? is("commands", Commands) : is("postedAt", PostedAt);
+    case 9: return is("isPremium", IsPremium);
+    default: return Unknown;
+    }
 }
 
 class CommentFileReader {
@@ -104,7 +118,7 @@ private:
                 return false;
             if (done)
                 break;
-            if (m_key == u"data") {
+            if (m_key == "data") {
                 fromData.clear(); // the last "data" wins
                 if (!readData(fromData))
                     return false;
@@ -128,7 +142,7 @@ private:
                 return false;
             if (done)
                 return true;
-            if (m_key == u"threads") {
+            if (m_key == "threads") {
                 out.clear();
                 if (m_cursor.peek() == '[') {
                     if (!readThreads(out))
@@ -175,7 +189,7 @@ private:
                 return false;
             if (done)
                 return true;
-            if (m_key == u"comments") {
+            if (m_key == "comments") {
                 out.resize(start); // the last "comments" wins; a non-list gives none
                 if (m_cursor.peek() == '[') {
                     if (!readCommentList(out))
@@ -208,7 +222,7 @@ private:
                 // A list, number, text or boolean has none of the keys.
                 if (!m_cursor.skipValue(5))
                     return false;
-                std::fill(std::begin(m_slots), std::end(m_slots), Slot());
+                clearSlots();
                 if (!mapComment(out.emplace_back()))
                     return false;
             }
@@ -217,7 +231,7 @@ private:
 
     bool readCommentObject(Comment& out)
     {
-        std::fill(std::begin(m_slots), std::end(m_slots), Slot());
+        clearSlots();
         m_cursor.consume('{');
         bool done = false;
         for (bool first = true;; first = false) {
@@ -232,8 +246,8 @@ private:
                 continue;
             }
             Slot& slot = m_slots[key];
-            slot = Slot();
             slot.present = true;
+            slot.isList = false;
             if (key == Commands && m_cursor.peek() == '[') {
                 slot.isList = true;
                 if (!readValueList(slot.list))
@@ -242,6 +256,12 @@ private:
                 return false;
             }
         }
+    }
+
+    void clearSlots()
+    {
+        for (Slot& slot : m_slots)
+            slot.present = false;
     }
 
     bool readValue(CommentValue& out, int depth = 6)
@@ -326,8 +346,7 @@ private:
                 return m_cursor.fail("an id that is neither text nor number");
             c.id = s[Id].value;
         } else {
-            std::string key;
-            appendJsNumber(key, m_context.random());
+            const std::string key = jsNumberText(m_context.random());
             c.id = CommentValue::text(m_pool.addText(QString::fromLatin1(key.data(), qsizetype(key.size()))));
         }
 
@@ -388,7 +407,7 @@ private:
     TextPool& m_pool;
     CommentValue m_instant;
     Slot m_slots[KeyCount];
-    std::u16string m_key;
+    JsonKey m_key;
     std::u16string m_text;
     std::vector<CommentValue> m_values;
 };

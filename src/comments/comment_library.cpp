@@ -1,6 +1,5 @@
 #include "comment_library.h"
 
-#include "comment_export.h"
 #include "download_saver.h"
 
 #include <QFile>
@@ -74,20 +73,27 @@ void CommentLibrary::applyImport(CommentBatch batch)
 
 void CommentLibrary::exportJsonFile(const QString& folder)
 {
-    saveExport(QString::fromLatin1(kJsonExportName), exportJson(m_store.comments()), folder);
+    saveExport(QString::fromLatin1(kJsonExportName), writeJsonExport, folder);
 }
 
 void CommentLibrary::exportCsvFile(const QString& folder)
 {
-    saveExport(QString::fromLatin1(kCsvExportName), exportCsv(m_store.comments()), folder);
+    saveExport(QString::fromLatin1(kCsvExportName), writeCsvExport, folder);
 }
 
-void CommentLibrary::saveExport(const QString& fileName, QByteArray bytes, const QString& folder)
+void CommentLibrary::saveExport(const QString& fileName, ExportWriter write, const QString& folder)
 {
-    QString target = folder.isEmpty() ? m_downloadFolder : folder;
+    // The worker writes from a snapshot: the store may change meanwhile.
+    auto snapshot = std::make_shared<CommentSnapshot>(m_store.snapshot());
+    const QString target = folder.isEmpty() ? m_downloadFolder : folder;
     QPointer<CommentLibrary> self(this);
-    QThreadPool::globalInstance()->start([self, fileName, bytes = std::move(bytes), target] {
-        const SaveResult result = saveDownload(target.isEmpty() ? downloadFolder() : target, fileName, bytes);
+    QThreadPool::globalInstance()->start([self, fileName, write, snapshot, target] {
+        const SaveResult result = saveDownload(target.isEmpty() ? downloadFolder() : target, fileName,
+                                               [&](QIODevice& file) {
+                                                   return write(snapshot->comments, [&file](const QByteArray& chunk) {
+                                                       return file.write(chunk) == chunk.size();
+                                                   });
+                                               });
         QMetaObject::invokeMethod(
             self, [self, result, fileName] {
                 if (!self)

@@ -2,6 +2,7 @@
 // The comment store together with the file actions that change or save it:
 // import (read and parsed on a worker thread, applied on the interface thread
 // in one step) and the two exports (saved by a worker into the download folder).
+#include "comment_export.h"
 #include "comment_import.h"
 #include "comment_store.h"
 
@@ -47,7 +48,8 @@ signals:
 
 private:
     void startParse(std::function<QByteArray(bool&)> read, const QString& path);
-    void saveExport(const QString& fileName, QByteArray bytes, const QString& folder);
+    using ExportWriter = bool (*)(std::span<const Comment>, const ExportSink&);
+    void saveExport(const QString& fileName, ExportWriter write, const QString& folder);
 
     CommentStore m_store;
     quint64 m_importGeneration = 0;

@@ -1,16 +1,56 @@
 #include "comment_store.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace lumaflux {
 
-CommentStore::CommentStore() : m_pool(std::make_unique<TextPool>()) {}
+CommentStore::CommentStore() : m_pool(std::make_shared<TextPool>()) {}
+
+// A double's bits turned into an unsigned key with the same order.
+static uint64_t orderedBits(double value)
+{
+    if (value == 0)
+        value = 0; // -0 sorts with 0
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
 
 void sortByTime(std::vector<Comment>& comments)
 {
     const auto earlier = [](const Comment& a, const Comment& b) { return a.vposMs < b.vposMs; };
-    if (!std::is_sorted(comments.begin(), comments.end(), earlier))
-        std::stable_sort(comments.begin(), comments.end(), earlier);
+    if (std::is_sorted(comments.begin(), comments.end(), earlier))
+        return;
+    // A stable radix sort of small (time, position) keys, 16 bits per pass,
+    // then one pass that moves each record to its place.
+    struct Key {
+        uint64_t time;
+        uint32_t position;
+    };
+    std::vector<Key> keys(comments.size()), scratch(comments.size());
+    for (size_t i = 0; i < comments.size(); ++i)
+        keys[i] = {orderedBits(comments[i].vposMs), uint32_t(i)};
+    std::vector<uint32_t> counts(65536);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const Key& key : keys)
+            ++counts[(key.time >> shift) & 0xFFFF];
+        uint32_t total = 0;
+        for (uint32_t& count : counts) {
+            const uint32_t c = count;
+            count = total;
+            total += c;
+        }
+        for (const Key& key : keys)
+            scratch[counts[(key.time >> shift) & 0xFFFF]++] = key;
+        keys.swap(scratch);
+    }
+    std::vector<Comment> sorted;
+    sorted.reserve(comments.size());
+    for (const Key& key : keys)
+        sorted.push_back(comments[key.position]);
+    comments = std::move(sorted);
 }
 
 void CommentStore::replaceAll(CommentBatch batch)
@@ -18,7 +58,7 @@ void CommentStore::replaceAll(CommentBatch batch)
     sortByTime(batch.comments);
     m_filtered.clear(); // its indices belong to the old records
     m_comments = std::move(batch.comments);
-    m_pool = batch.pool ? std::move(batch.pool) : std::make_unique<TextPool>();
+    m_pool = batch.pool ? std::move(batch.pool) : std::make_shared<TextPool>();
     ++m_version;
 }
 

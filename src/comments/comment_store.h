@@ -18,7 +18,7 @@ namespace lumaflux {
 // their texts, already in stable time order.
 struct CommentBatch {
     std::vector<Comment> comments;
-    std::unique_ptr<TextPool> pool = std::make_unique<TextPool>();
+    std::shared_ptr<TextPool> pool = std::make_shared<TextPool>();
 };
 
 // A comment posted by the viewer, before its texts go into the store's pool.
@@ -31,6 +31,14 @@ struct NewComment {
     QString userId;
     bool isPremium = false;
     QString postedAt;
+};
+
+// A copy of the records for reading on another thread (the exports). It
+// shares the pool, whose texts never move or change, so it stays valid
+// whatever the store does meanwhile.
+struct CommentSnapshot {
+    std::vector<Comment> comments;
+    std::shared_ptr<const TextPool> pool;
 };
 
 class CommentStore {
@@ -52,12 +60,14 @@ public:
     const std::vector<size_t>& filteredComments() const { return m_filtered; }
     void setFilteredComments(std::vector<size_t> indices) { m_filtered = std::move(indices); }
 
+    CommentSnapshot snapshot() const { return {m_comments, m_pool}; }
+
     // Approximate bytes held by records and texts.
     size_t memoryBytes() const;
 
 private:
     std::vector<Comment> m_comments;
-    std::unique_ptr<TextPool> m_pool;
+    std::shared_ptr<TextPool> m_pool;
     std::vector<size_t> m_filtered;
     quint64 m_version = 0;
 };

@@ -55,7 +55,7 @@ QString CommentValue::toDisplayText() const
     case Kind::Text:
         return textView().toString();
     case Kind::Tree:
-        return QString::fromStdString(writeCompactJson(*m_tree));
+        return QString::fromUtf8(writeCompactJson(*m_tree));
     }
     return QString();
 }
@@ -91,7 +91,7 @@ size_t qHash(const CommentValue& value, size_t seed)
     case CommentValue::Kind::Bool:
         return qHashMulti(seed, 3, value.toBool());
     case CommentValue::Kind::Tree:
-        return qHashMulti(seed, 4, QString::fromStdString(writeCompactJson(*value.treeValue())));
+        return qHashMulti(seed, 4, writeCompactJson(*value.treeValue()));
     case CommentValue::Kind::Null:
         break;
     }

@@ -33,7 +33,7 @@ QString uniqueFilePath(const QString& folder, const QString& fileName)
     }
 }
 
-SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
+SaveResult writeFileAtomically(const QString& path, const BodyWriter& writeBody)
 {
     SaveResult result;
     result.path = path;
@@ -42,7 +42,7 @@ SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
         result.error = file.errorString();
         return result;
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeBody(file)) {
         result.error = file.errorString();
         file.cancelWriting();
         return result;
@@ -53,6 +53,16 @@ SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
     }
     result.ok = true;
     return result;
+}
+
+SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    return writeFileAtomically(path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+}
+
+SaveResult saveDownload(const QString& folder, const QString& fileName, const BodyWriter& writeBody)
+{
+    return writeFileAtomically(uniqueFilePath(folder, fileName), writeBody);
 }
 
 SaveResult saveDownload(const QString& folder, const QString& fileName, const QByteArray& bytes)

@@ -4,7 +4,10 @@
 // written to a temporary file in that folder and renamed into place, so a
 // half-written file never appears.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <functional>
 
 namespace lumaflux {
 
@@ -20,10 +23,14 @@ QString downloadFolder();
 // The first of "name.ext", "name (1).ext", "name (2).ext"... not yet in folder.
 QString uniqueFilePath(const QString& folder, const QString& fileName);
 
-// Writes bytes to path through a temporary file renamed into place.
+// Writes the file's content through writeBody (false: stop, nothing is kept)
+// into a temporary file that is renamed into place only when all went well.
+using BodyWriter = std::function<bool(QIODevice& file)>;
+SaveResult writeFileAtomically(const QString& path, const BodyWriter& writeBody);
 SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // uniqueFilePath + writeFileAtomically.
+SaveResult saveDownload(const QString& folder, const QString& fileName, const BodyWriter& writeBody);
 SaveResult saveDownload(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
 } // namespace lumaflux

@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+#include <bit>
+#include <cstdint>
+
 namespace lumaflux {
 
 static int hexValue(unsigned char c)
@@ -20,23 +23,65 @@ static int hexValue(unsigned char c)
     return -1;
 }
 
+// Appends a run of UTF-8 bytes that holds no quote, backslash or control
+// character. Each byte yields at most one UTF-16 unit, so the run's length
+// bounds the output.
+static void appendUtf8Run(std::u16string& out, const unsigned char* p, const unsigned char* end)
+{
+    const size_t old = out.size();
+    out.resize(old + size_t(end - p));
+    char16_t* dst = out.data() + old;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *dst++ = c;
+            ++p;
+        } else if (c >= 0xE1 && c <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            // The common three-byte case (kana and kanji), which needs no range checks.
+            *dst++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t cp = decodeUtf8(p, end);
+            if (cp < 0x10000) {
+                *dst++ = char16_t(cp);
+            } else {
+                *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        }
+    }
+    out.resize(size_t(dst - out.data()));
+}
+
+// Eight bytes at a time: true when none of them is a quote, a backslash, a
+// control character or a non-ASCII byte (the bytes a string run stops at or
+// must decode).
+static inline bool plainAsciiWord(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const auto hasZero = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    const uint64_t quote = hasZero(v ^ (ones * '"'));
+    const uint64_t backslash = hasZero(v ^ (ones * '\\'));
+    const uint64_t control = (v - ones * 0x20) & ~v & highs;
+    return ((quote | backslash | control | v) & highs) == 0;
+}
+
 bool JsonCursor::readString(std::u16string& out)
 {
     out.clear();
     if (!consume('"'))
         return fail("expected a string");
     for (;;) {
-        // Plain ASCII runs first: the common case.
         const unsigned char* run = m_p;
-        while (m_p < m_end && *m_p >= 0x20 && *m_p < 0x80 && *m_p != '"' && *m_p != '\\')
+        while (m_end - m_p >= 8 && plainAsciiWord(m_p))
+            m_p += 8;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && *m_p >= 0x20)
             ++m_p;
-        if (m_p > run) {
-            const size_t old = out.size();
-            out.resize(old + size_t(m_p - run));
-            char16_t* dst = out.data() + old;
-            for (const unsigned char* s = run; s < m_p; ++s)
-                *dst++ = *s;
-        }
+        if (m_p > run)
+            appendUtf8Run(out, run, m_p);
         if (m_p >= m_end)
             return fail("unterminated string");
         const unsigned char c = *m_p;
@@ -46,10 +91,6 @@ bool JsonCursor::readString(std::u16string& out)
         }
         if (c < 0x20)
             return fail("control character in string");
-        if (c >= 0x80) {
-            appendUtf16(out, decodeUtf8(m_p, m_end));
-            continue;
-        }
         // A backslash escape.
         ++m_p;
         if (m_p >= m_end)
@@ -81,6 +122,24 @@ bool JsonCursor::readString(std::u16string& out)
             return fail("bad escape");
         }
     }
+}
+
+bool JsonCursor::readKey(JsonKey& key)
+{
+    // Plain printable ASCII up to the closing quote: keep a view, decode nothing.
+    const unsigned char* q = m_p + 1;
+    while (m_end - q >= 8 && plainAsciiWord(q))
+        q += 8;
+    while (q < m_end && *q >= 0x20 && *q < 0x80 && *q != '"' && *q != '\\')
+        ++q;
+    if (m_p < m_end && *m_p == '"' && q < m_end && *q == '"') {
+        key.isPlain = true;
+        key.plain = std::string_view(reinterpret_cast<const char*>(m_p + 1), size_t(q - m_p - 1));
+        m_p = q + 1;
+        return true;
+    }
+    key.isPlain = false;
+    return readString(key.decoded);
 }
 
 bool JsonCursor::skipString()
@@ -121,7 +180,8 @@ bool JsonCursor::skipString()
 bool JsonCursor::readNumber(double& out)
 {
     const unsigned char* start = m_p;
-    consume('-');
+    const bool negative = consume('-');
+    const unsigned char* digits = m_p;
     if (peek() == '0') {
         ++m_p;
     } else if (peek() >= '1' && peek() <= '9') {
@@ -130,6 +190,7 @@ bool JsonCursor::readNumber(double& out)
     } else {
         return fail("bad number");
     }
+    const unsigned char* integerEnd = m_p;
     if (consume('.')) {
         if (!(peek() >= '0' && peek() <= '9'))
             return fail("bad fraction");
@@ -145,6 +206,14 @@ bool JsonCursor::readNumber(double& out)
         while (peek() >= '0' && peek() <= '9')
             ++m_p;
     }
+    // Whole numbers of up to 15 digits are exact as doubles: the common case.
+    if (m_p == integerEnd && integerEnd - digits <= 15) {
+        long long value = 0;
+        for (const unsigned char* d = digits; d < integerEnd; ++d)
+            value = value * 10 + (*d - '0');
+        out = negative ? -double(value) : double(value);
+        return true;
+    }
     out = parseJsonNumberLiteral(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(m_p));
     return true;
 }
@@ -157,7 +226,7 @@ bool JsonCursor::readLiteral(const char* word, size_t length)
     return true;
 }
 
-bool JsonCursor::nextMember(bool first, bool& done, std::u16string& key)
+bool JsonCursor::nextMember(bool first, bool& done, JsonKey& key)
 {
     skipWhitespace();
     if (first && consume('}')) {
@@ -174,7 +243,7 @@ bool JsonCursor::nextMember(bool first, bool& done, std::u16string& key)
         skipWhitespace();
     }
     done = false;
-    if (!readString(key))
+    if (!readKey(key))
         return false;
     skipWhitespace();
     if (!consume(':'))
@@ -219,7 +288,7 @@ bool JsonCursor::readValue(JsonValue& out, int depth)
         ++m_p;
         JsonObject object;
         QHash<QString, qsizetype> index; // only filled for large objects
-        std::u16string key;
+        JsonKey key;
         bool done = false;
         for (bool first = true;; first = false) {
             if (!nextMember(first, done, key))
@@ -229,7 +298,7 @@ bool JsonCursor::readValue(JsonValue& out, int depth)
             JsonValue value;
             if (!readValue(value, depth + 1))
                 return false;
-            QString name(reinterpret_cast<const QChar*>(key.data()), qsizetype(key.size()));
+            QString name = key.toQString();
             if (object.size() < 16) {
                 setMember(object, std::move(name), std::move(value));
                 continue;

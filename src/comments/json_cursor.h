@@ -6,8 +6,35 @@
 #include "json_value.h"
 
 #include <string>
+#include <string_view>
 
 namespace lumaflux {
+
+// An object key as read: plain ASCII keys are views into the input (no copy);
+// keys with escapes or other characters are decoded.
+struct JsonKey {
+    bool isPlain = true;
+    std::string_view plain;
+    std::u16string decoded;
+
+    bool operator==(std::string_view ascii) const
+    {
+        if (isPlain)
+            return plain == ascii;
+        if (decoded.size() != ascii.size())
+            return false;
+        for (size_t i = 0; i < ascii.size(); ++i) {
+            if (decoded[i] != char16_t(static_cast<unsigned char>(ascii[i])))
+                return false;
+        }
+        return true;
+    }
+    QString toQString() const
+    {
+        return isPlain ? QString::fromLatin1(plain.data(), qsizetype(plain.size()))
+                       : QString(reinterpret_cast<const QChar*>(decoded.data()), qsizetype(decoded.size()));
+    }
+};
 
 class JsonCursor {
 public:
@@ -49,7 +76,7 @@ public:
 
     // Object and array walking: call after '{' or '[' was consumed.
     // Returns false on a syntax error; sets done when the closing bracket came.
-    bool nextMember(bool first, bool& done, std::u16string& key);
+    bool nextMember(bool first, bool& done, JsonKey& key);
     bool nextElement(bool first, bool& done, unsigned char closing = ']');
 
     bool fail(const char* reason)
@@ -63,6 +90,7 @@ public:
 
 private:
     bool skipString();
+    bool readKey(JsonKey& key);
 
     const unsigned char* m_p;
     const unsigned char* m_begin;

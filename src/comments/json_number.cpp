@@ -3,28 +3,41 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
 namespace lumaflux {
 
-void appendJsNumber(std::string& out, double value)
+int formatJsNumber(char* buffer, double value)
 {
+    char* out = buffer;
+    auto put = [&out](const char* text, size_t length) {
+        std::memcpy(out, text, length);
+        out += length;
+    };
     if (value == 0) {
-        out += '0';
-        return;
+        *out++ = '0';
+        return int(out - buffer);
     }
     if (std::isnan(value)) {
-        out += "NaN";
-        return;
+        put("NaN", 3);
+        return int(out - buffer);
     }
     if (value < 0) {
-        out += '-';
+        *out++ = '-';
         value = -value;
     }
     if (std::isinf(value)) {
-        out += "Infinity";
-        return;
+        put("Infinity", 8);
+        return int(out - buffer);
+    }
+
+    // Whole numbers below 2^53 are their digits.
+    if (value < 9007199254740992.0 && value == std::floor(value)) {
+        auto [end, ec] = std::to_chars(out, out + 20, static_cast<long long>(value));
+        (void)ec;
+        return int(end - buffer);
     }
 
     // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)xx.
@@ -46,39 +59,49 @@ void appendJsNumber(std::string& out, double value)
     const int n = exponent + 1; // value = digits x 10^(n - k)
 
     if (k <= n && n <= 21) {
-        out.append(digits, k);
-        out.append(size_t(n - k), '0');
+        put(digits, size_t(k));
+        std::memset(out, '0', size_t(n - k));
+        out += n - k;
     } else if (0 < n && n <= 21) {
-        out.append(digits, n);
-        out += '.';
-        out.append(digits + n, k - n);
+        put(digits, size_t(n));
+        *out++ = '.';
+        put(digits + n, size_t(k - n));
     } else if (-6 < n && n <= 0) {
-        out += "0.";
-        out.append(size_t(-n), '0');
-        out.append(digits, k);
+        put("0.", 2);
+        std::memset(out, '0', size_t(-n));
+        out += -n;
+        put(digits, size_t(k));
     } else {
-        out += digits[0];
+        *out++ = digits[0];
         if (k > 1) {
-            out += '.';
-            out.append(digits + 1, k - 1);
+            *out++ = '.';
+            put(digits + 1, size_t(k - 1));
         }
-        out += 'e';
-        out += (n - 1 >= 0) ? '+' : '-';
-        out += std::to_string(std::abs(n - 1));
+        *out++ = 'e';
+        *out++ = (n - 1 >= 0) ? '+' : '-';
+        auto [expEnd, expEc] = std::to_chars(out, out + 8, std::abs(n - 1));
+        (void)expEc;
+        out = expEnd;
     }
+    return int(out - buffer);
+}
+
+void appendJsNumber(QByteArray& out, double value)
+{
+    char buffer[40];
+    out.append(buffer, formatJsNumber(buffer, value));
 }
 
 std::string jsNumberText(double value)
 {
-    std::string text;
-    appendJsNumber(text, value);
-    return text;
+    char buffer[40];
+    return std::string(buffer, size_t(formatJsNumber(buffer, value)));
 }
 
-void appendJsonNumber(std::string& out, double value)
+void appendJsonNumber(QByteArray& out, double value)
 {
     if (!std::isfinite(value))
-        out += "null";
+        out.append("null", 4);
     else
         appendJsNumber(out, value);
 }

@@ -4,13 +4,15 @@
 #include "text_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumaflux {
 
 void JsonWriter::newline()
 {
-    m_out += '\n';
-    m_out.append(size_t(m_depth) * 4, ' ');
+    char* dst = growBy(m_out, 1 + qsizetype(m_depth) * 4);
+    *dst = '\n';
+    std::memset(dst + 1, ' ', size_t(m_depth) * 4);
 }
 
 void JsonWriter::beforeValue()
@@ -54,8 +56,11 @@ void JsonWriter::beginArray()
 
 void JsonWriter::endArray()
 {
-    endObject();
-    m_out.back() = ']';
+    --m_depth;
+    if (!m_firstInContainer)
+        newline();
+    m_out += ']';
+    m_firstInContainer = false;
 }
 
 void JsonWriter::emptyArray()
@@ -197,15 +202,15 @@ void JsonWriter::value(const JsonValue& v)
     }
 }
 
-std::string writeJson(const JsonValue& value)
+QByteArray writeJson(const JsonValue& value)
 {
-    std::string out;
+    QByteArray out;
     JsonWriter writer(out);
     writer.value(value);
     return out;
 }
 
-static void writeCompact(std::string& out, const JsonValue& v)
+static void writeCompact(QByteArray& out, const JsonValue& v)
 {
     switch (v.kind()) {
     case JsonValue::Kind::Null: out += "null"; break;
@@ -241,9 +246,9 @@ static void writeCompact(std::string& out, const JsonValue& v)
     }
 }
 
-std::string writeCompactJson(const JsonValue& value)
+QByteArray writeCompactJson(const JsonValue& value)
 {
-    std::string out;
+    QByteArray out;
     writeCompact(out, value);
     return out;
 }

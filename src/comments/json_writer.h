@@ -4,13 +4,13 @@
 // breaks, no final line break, UTF-8 without a byte-order mark.
 #include "json_value.h"
 
-#include <string>
+#include <QByteArray>
 
 namespace lumaflux {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : m_out(out) {}
+    explicit JsonWriter(QByteArray& out) : m_out(out) {}
 
     void beginObject();
     void endObject();
@@ -35,15 +35,15 @@ private:
     void beforeValue();
     void newline();
 
-    std::string& m_out;
+    QByteArray& m_out;
     int m_depth = 0;
     bool m_afterKey = false;
     bool m_firstInContainer = true;
 };
 
-std::string writeJson(const JsonValue& value);
+QByteArray writeJson(const JsonValue& value);
 
 // Compact JSON (no white space), used where a value must fit on one line.
-std::string writeCompactJson(const JsonValue& value);
+QByteArray writeCompactJson(const JsonValue& value);
 
 } // namespace lumaflux

@@ -48,17 +48,16 @@ static QByteArray utf16ToUtf8(const QByteArray& bytes, bool bigEndian)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     std::u16string units;
-    units.reserve(size / 2 + 1);
+    units.reserve(size_t(size / 2 + 1));
     qsizetype i = 2; // after the byte-order mark
     for (; i + 1 < size; i += 2)
         units += bigEndian ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i + 1] << 8 | data[i]);
     if (i < size)
         units += u'\uFFFD'; // a lone trailing byte
 
-    std::string out;
-    out.reserve(units.size() * 3);
+    QByteArray out;
     appendUtf8(out, QStringView(units.data(), qsizetype(units.size())), LoneSurrogate::Replace);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return out;
 }
 
 QByteArray fileBytesAsUtf8(const QByteArray& bytes)
@@ -72,94 +71,93 @@ QByteArray fileBytesAsUtf8(const QByteArray& bytes)
     return bytes;
 }
 
-static void appendCodePoint(std::string& out, char32_t cp)
+// Writes one code point as UTF-8 at dst and returns the end.
+static inline char* putCodePoint(char* dst, char32_t cp)
 {
     if (cp < 0x80) {
-        out += char(cp);
+        *dst++ = char(cp);
     } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
+        *dst++ = char(0xC0 | (cp >> 6));
+        *dst++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *dst++ = char(0xE0 | (cp >> 12));
+        *dst++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = char(0x80 | (cp & 0x3F));
     } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *dst++ = char(0xF0 | (cp >> 18));
+        *dst++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *dst++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *dst++ = char(0x80 | (cp & 0x3F));
     }
+    return dst;
 }
 
 static const char kHex[] = "0123456789abcdef";
 
-static void appendUnicodeEscape(std::string& out, char16_t unit)
+static inline char* putUnicodeEscape(char* dst, char16_t unit)
 {
-    out += "\\u";
-    out += kHex[(unit >> 12) & 0xF];
-    out += kHex[(unit >> 8) & 0xF];
-    out += kHex[(unit >> 4) & 0xF];
-    out += kHex[unit & 0xF];
+    *dst++ = '\\';
+    *dst++ = 'u';
+    *dst++ = kHex[(unit >> 12) & 0xF];
+    *dst++ = kHex[(unit >> 8) & 0xF];
+    *dst++ = kHex[(unit >> 4) & 0xF];
+    *dst++ = kHex[unit & 0xF];
+    return dst;
 }
 
-void appendUtf8(std::string& out, QStringView text, LoneSurrogate mode)
+enum class Escaping { None, Json };
+
+// The one UTF-16 to UTF-8 loop behind both writers. Each code unit takes at
+// most 6 bytes (a \u escape), so room for 6 per unit is reserved up front.
+template <Escaping escaping>
+static void writeUtf8(QByteArray& out, QStringView text, LoneSurrogate mode)
 {
     const char16_t* p = text.utf16();
     const char16_t* end = p + text.size();
+    char* dst = growBy(out, text.size() * 6);
     while (p < end) {
         const char16_t unit = *p++;
         if (unit < 0x80) {
-            out += char(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-            appendCodePoint(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (*p++ - 0xDC00));
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            if (mode == LoneSurrogate::JsonEscape)
-                appendUnicodeEscape(out, unit);
-            else
-                appendCodePoint(out, 0xFFFD);
+            if constexpr (escaping == Escaping::Json) {
+                if (unit < 0x20 || unit == '"' || unit == '\\') {
+                    *dst++ = '\\';
+                    switch (unit) {
+                    case '"': *dst++ = '"'; break;
+                    case '\\': *dst++ = '\\'; break;
+                    case '\b': *dst++ = 'b'; break;
+                    case '\f': *dst++ = 'f'; break;
+                    case '\n': *dst++ = 'n'; break;
+                    case '\r': *dst++ = 'r'; break;
+                    case '\t': *dst++ = 't'; break;
+                    default: dst = putUnicodeEscape(dst - 1, unit); break;
+                    }
+                    continue;
+                }
+            }
+            *dst++ = char(unit);
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            dst = putCodePoint(dst, unit);
+        } else if (unit <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+            dst = putCodePoint(dst, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (*p++ - 0xDC00));
+        } else if (mode == LoneSurrogate::JsonEscape) {
+            dst = putUnicodeEscape(dst, unit);
         } else {
-            appendCodePoint(out, unit);
+            dst = putCodePoint(dst, 0xFFFD);
         }
     }
+    out.resize(dst - out.constData());
 }
 
-void appendJsonString(std::string& out, QStringView text)
+void appendUtf8(QByteArray& out, QStringView text, LoneSurrogate mode)
 {
-    out += '"';
-    const char16_t* p = text.utf16();
-    const char16_t* end = p + text.size();
-    while (p < end) {
-        // Copy the run that needs no escaping in one go.
-        const char16_t* run = p;
-        while (p < end && *p >= 0x20 && *p != '"' && *p != '\\' && (*p < 0xD800 || *p > 0xDFFF))
-            ++p;
-        if (p > run)
-            appendUtf8(out, QStringView(run, p - run));
-        if (p >= end)
-            break;
-        const char16_t unit = *p;
-        switch (unit) {
-        case '"': out += "\\\""; ++p; break;
-        case '\\': out += "\\\\"; ++p; break;
-        case '\b': out += "\\b"; ++p; break;
-        case '\f': out += "\\f"; ++p; break;
-        case '\n': out += "\\n"; ++p; break;
-        case '\r': out += "\\r"; ++p; break;
-        case '\t': out += "\\t"; ++p; break;
-        default:
-            if (unit < 0x20) {
-                appendUnicodeEscape(out, unit);
-                ++p;
-            } else if (unit <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-                appendUtf8(out, QStringView(p, 2));
-                p += 2;
-            } else {
-                appendUnicodeEscape(out, unit); // unpaired surrogate
-                ++p;
-            }
-        }
-    }
-    out += '"';
+    writeUtf8<Escaping::None>(out, text, mode);
+}
+
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    out.append('"');
+    writeUtf8<Escaping::Json>(out, text, LoneSurrogate::JsonEscape);
+    out.append('"');
 }
 
 } // namespace lumaflux

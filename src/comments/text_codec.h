@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <algorithm>
 #include <string>
 
 namespace lumaflux {
@@ -22,11 +23,22 @@ enum class LoneSurrogate { Replace, JsonEscape };
 
 // Appends text as UTF-8; an unpaired surrogate is written as U+FFFD or as a
 // JSON \u escape.
-void appendUtf8(std::string& out, QStringView text, LoneSurrogate mode = LoneSurrogate::Replace);
+void appendUtf8(QByteArray& out, QStringView text, LoneSurrogate mode = LoneSurrogate::Replace);
 
 // Appends text as a JSON string literal, quotes included, escaped as
 // ECMAScript JSON.stringify does.
-void appendJsonString(std::string& out, QStringView text);
+void appendJsonString(QByteArray& out, QStringView text);
+
+// Makes room for count more bytes at the end of out and returns where they
+// start; shrink back with out.resize() once the real length is known.
+inline char* growBy(QByteArray& out, qsizetype count)
+{
+    const qsizetype size = out.size();
+    if (out.capacity() < size + count)
+        out.reserve(std::max(size + count, out.capacity() * 2));
+    out.resize(size + count); // QByteArray leaves the new bytes uninitialised
+    return out.data() + size;
+}
 
 inline void appendUtf16(std::u16string& out, char32_t cp)
 {

@@ -33,8 +33,10 @@ int runExportCommand(const QString& inputPath, const QString& outputPath)
     store.replaceAll(std::move(*imported.batch));
 
     const bool csv = outputPath.toLower().endsWith(u".csv");
-    const QByteArray bytes = csv ? exportCsv(store.comments()) : exportJson(store.comments());
-    const SaveResult saved = writeFileAtomically(outputPath, bytes);
+    const SaveResult saved = writeFileAtomically(outputPath, [&](QIODevice& file) {
+        const ExportSink sink = [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); };
+        return csv ? writeCsvExport(store.comments(), sink) : writeJsonExport(store.comments(), sink);
+    });
     if (!saved.ok) {
         printError(QStringLiteral("cannot write %1: %2").arg(outputPath, saved.error));
         return kExitIoError;

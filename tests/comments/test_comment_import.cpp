@@ -19,9 +19,9 @@ ImportContext fixedContext()
     return context;
 }
 
-std::vector<Comment> importOk(const QByteArray& json, std::unique_ptr<TextPool>* keepPool = nullptr)
+std::vector<Comment> importOk(const QByteArray& json, std::shared_ptr<TextPool>* keepPool = nullptr)
 {
-    static std::vector<std::unique_ptr<TextPool>> pools; // keeps texts alive for the test
+    static std::vector<std::shared_ptr<TextPool>> pools; // keeps texts alive for the test
     ImportResult result = importCommentFile(json, fixedContext());
     if (!result.batch) {
         qWarning() << "refused:" << result.failureDetail << "at" << result.failureOffset;
@@ -201,8 +201,8 @@ void TestCommentImport::carriedValuesKeepTheirKind()
     QCOMPARE(comments[0].no.textView(), u"7");
     QCOMPARE(comments[0].postedAt.toNumber(), 1700000000000.0);
     QCOMPARE(words(comments[0]), QString("<1>|<>|ue|<{\"a\":[]}>|<true>"));
-    QCOMPARE(writeCompactJson(comments[1].no.toJson()), std::string("[1]"));
-    QCOMPARE(writeCompactJson(comments[1].postedAt.toJson()), std::string(R"({"t":1})"));
+    QCOMPARE(writeCompactJson(comments[1].no.toJson()), QByteArray("[1]"));
+    QCOMPARE(writeCompactJson(comments[1].postedAt.toJson()), QByteArray(R"({"t":1})"));
 }
 
 void TestCommentImport::lastDuplicateKeyWins()

@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+
 using namespace lumaflux;
 
 class TestCommentStore : public QObject {
@@ -12,6 +15,7 @@ private slots:
     void postedCommentGoesAfterRecordsOfTheSameTime();
     void replaceAllSortsStablyAndDropsPosts();
     void lanesSurviveOtherPosts();
+    void sortMatchesAStableSortOnAnyTimes();
 };
 
 static CommentBatch batchOf(std::initializer_list<std::pair<const char16_t*, double>> items)
@@ -78,6 +82,24 @@ void TestCommentStore::lanesSurviveOtherPosts()
     store.addComment(NewComment{QStringLiteral("p"), 3, 150});
     QCOMPARE(store.comments()[2].id.textView(), u"b");
     QCOMPARE(store.comments()[2].assignedLane, 3);
+}
+
+void TestCommentStore::sortMatchesAStableSortOnAnyTimes()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {0.0, -0.0, -inf, inf, -1e300, 1e300, -5e-324, 5e-324, 1234.5, -1234.5};
+    std::vector<Comment> comments(20000);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < comments.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        comments[i].vposMs = (state >> 28) < 3 ? special[(state >> 8) % std::size(special)] : double(int(state % 2000) - 500);
+        comments[i].no = CommentValue::number(double(i)); // the original position
+    }
+    std::vector<Comment> expected = comments;
+    std::stable_sort(expected.begin(), expected.end(), [](const Comment& a, const Comment& b) { return a.vposMs < b.vposMs; });
+    sortByTime(comments);
+    for (size_t i = 0; i < comments.size(); ++i)
+        QCOMPARE(comments[i].no.toNumber(), expected[i].no.toNumber());
 }
 
 QTEST_APPLESS_MAIN(TestCommentStore)

@@ -58,9 +58,9 @@ void TestJson::numberText()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(jsNumberText(value)), text);
-    std::string json;
+    QByteArray json;
     appendJsonNumber(json, value);
-    QCOMPARE(QString::fromStdString(json), text);
+    QCOMPARE(QString::fromUtf8(json), text);
     // And it reads back to the same double.
     QCOMPARE(parseJsonNumberLiteral(json.data(), json.data() + json.size()), value);
 }
@@ -72,9 +72,9 @@ void TestJson::readsScalarsAtTopLevel()
     QCOMPARE(*parseJson("true"), JsonValue(true));
     QVERIFY(parseJson("null")->isNull());
     QCOMPARE(*parseJson("[]"), JsonValue(JsonArray{}));
-    std::string nonFinite;
+    QByteArray nonFinite;
     appendJsonNumber(nonFinite, std::numeric_limits<double>::infinity());
-    QCOMPARE(nonFinite, std::string("null"));
+    QCOMPARE(nonFinite, QByteArray("null"));
 }
 
 void TestJson::numbersOverflowToInfinityAndUnderflowToZero()
@@ -95,7 +95,7 @@ void TestJson::lastDuplicateKeyWinsAtFirstPosition()
     QCOMPARE(v.toObject().size(), size_t(2));
     QCOMPARE(v.toObject()[0].first, QString("a"));
     QCOMPARE(v.toObject()[0].second, JsonValue(3));
-    QCOMPARE(writeCompactJson(v), std::string(R"({"a":3,"b":2})"));
+    QCOMPARE(writeCompactJson(v), QByteArray(R"({"a":3,"b":2})"));
 
     // Large objects take the same rule through their index.
     std::string big = "{";
@@ -116,7 +116,7 @@ void TestJson::keepsLoneSurrogatesFromEscapes()
     QCOMPARE(text[3].unicode(), char16_t(0xDC00));
     QCOMPARE(text.mid(4), QString::fromUtf8("😀"));
     // Written back: the lone ones escaped in lower case, the pair as UTF-8.
-    QCOMPARE(writeJson(text), std::string("\"a\\ud800b\\udc00😀\""));
+    QCOMPARE(writeJson(text), QByteArray("\"a\\ud800b\\udc00😀\""));
 }
 
 void TestJson::replacesMalformedUtf8InsideStrings_data()
@@ -181,7 +181,7 @@ void TestJson::refusesExcessiveNesting()
 void TestJson::writesIndentedTextLikeStringify()
 {
     const JsonValue value = *parseJson(R"({"a":[1,[],{},{"b":null}],"c":{},"d":"x","e":-0,"f":[true,false]})");
-    QCOMPARE(writeJson(value), std::string("{\n"
+    QCOMPARE(writeJson(value), QByteArray("{\n"
                                            "    \"a\": [\n"
                                            "        1,\n"
                                            "        [],\n"
@@ -198,8 +198,8 @@ void TestJson::writesIndentedTextLikeStringify()
                                            "        false\n"
                                            "    ]\n"
                                            "}"));
-    QCOMPARE(writeJson(JsonArray{}), std::string("[]"));
-    QCOMPARE(writeJson(JsonValue(7)), std::string("7"));
+    QCOMPARE(writeJson(JsonArray{}), QByteArray("[]"));
+    QCOMPARE(writeJson(JsonValue(7)), QByteArray("7"));
 }
 
 void TestJson::escapesLikeStringify()
@@ -209,13 +209,13 @@ void TestJson::escapesLikeStringify()
     text += QChar(0x1F);
     text += QChar(0x7F);
     text += QString::fromUtf8("日本\u2028");
-    QCOMPARE(writeJson(text), std::string("\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f日本\u2028\""));
+    QCOMPARE(writeJson(text), QByteArray("\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f日本\u2028\""));
 }
 
 void TestJson::writesArrayIndexKeysFirst()
 {
     const JsonValue v = *parseJson(R"({"b":1,"10":2,"2":3,"01":4,"4294967295":5,"-1":6})");
-    QCOMPARE(writeCompactJson(v), std::string(R"({"2":3,"10":2,"b":1,"01":4,"4294967295":5,"-1":6})"));
+    QCOMPARE(writeCompactJson(v), QByteArray(R"({"2":3,"10":2,"b":1,"01":4,"4294967295":5,"-1":6})"));
 }
 
 QTEST_APPLESS_MAIN(TestJson)
