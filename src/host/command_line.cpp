@@ -40,6 +40,20 @@ CommandLine parseCommandLine(const QStringList& args)
                 cl.error = QStringLiteral("--quit-after needs a number of milliseconds");
                 return cl;
             }
+        } else if (arg == u"--screenshot" && i + 1 < args.size()) {
+            cl.screenshotPath = args[++i];
+        } else if (arg == u"--window-size" && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(u'x');
+            const int w = parts.size() == 2 ? parts[0].toInt() : 0;
+            const int h = parts.size() == 2 ? parts[1].toInt() : 0;
+            if (w <= 0 || h <= 0) {
+                cl.mode = CommandLine::Mode::Error;
+                cl.error = QStringLiteral("--window-size needs WIDTHxHEIGHT");
+                return cl;
+            }
+            cl.windowSize = QSize(w, h);
+        } else if (arg == u"--action" && i + 1 < args.size()) {
+            cl.actions << args[++i];
         } else if (arg.startsWith(u"--")) {
             cl.mode = CommandLine::Mode::Error;
             cl.error = QStringLiteral("unknown option %1").arg(arg);
@@ -66,6 +80,10 @@ QString helpText()
         "  lumaflux-radur [VIDEO] [COMMENTS.json]\n"
         "      Opens the player, with the video and the comment file when given.\n"
         "      --quit-after MS   close the window after MS milliseconds (automated checks)\n"
+        "      --screenshot PNG  with --quit-after: save the window's picture first\n"
+        "      --window-size WxH start with this inner size\n"
+        "      --action NAME     drive the window into a state first: close-title,\n"
+        "                        fullscreen (repeatable)\n"
         "\n"
         "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
         "      Imports the comment file and writes it as the player's JSON or CSV export\n"

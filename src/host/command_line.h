@@ -4,6 +4,7 @@
 //   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
 //   lumaflux-radur --help | --version
 #include <QString>
+#include <QSize>
 #include <QStringList>
 
 namespace lumaflux {
@@ -14,6 +15,9 @@ struct CommandLine {
     QString videoPath;
     QString commentsPath;
     int quitAfterMs = -1;     // close the window after this long (automated checks)
+    QString screenshotPath;   // grab the window to this PNG just before closing it
+    QSize windowSize;         // start at this inner size instead of the configured one
+    QStringList actions;      // view states to drive the window into (automated checks)
     QString exportInput;
     QString exportOutput;
     QString error;

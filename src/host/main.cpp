@@ -5,6 +5,10 @@
 #include "command_line.h"
 #include "export_command.h"
 #include "main_window.h"
+#include "player_session.h"
+
+#include <QFileInfo>
+#include <QUrl>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -78,13 +82,37 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationDomain(config.identifier);
     QGuiApplication::setDesktopFileName(config.identifier);
 
+    applyPageLook();
+    PlayerSession session;
+    if (!commandLine.commentsPath.isEmpty())
+        session.library().importFile(commandLine.commentsPath);
+    if (!commandLine.videoPath.isEmpty())
+        session.openVideo(QUrl::fromLocalFile(QFileInfo(commandLine.videoPath).absoluteFilePath()));
+
+    AppConfig windowConfig = config;
+    if (commandLine.windowSize.isValid())
+        windowConfig.window.innerSize = commandLine.windowSize;
+
     QQmlApplicationEngine engine;
-    const MainWindowResult window = createMainWindow(engine, config);
+    const MainWindowResult window = createMainWindow(engine, windowConfig, &session);
     if (!window.window)
         return fatal(QStringLiteral("error while running the application: %1").arg(window.error));
 
-    if (commandLine.quitAfterMs >= 0)
-        QTimer::singleShot(commandLine.quitAfterMs, window.window, &QWindow::close);
+    for (const QString& action : commandLine.actions) {
+        if (action == u"close-title")
+            session.closeTitleModal();
+        else if (action == u"fullscreen")
+            window.window->setProperty("theaterMode", true);
+    }
+    if (commandLine.quitAfterMs >= 0) {
+        QQuickWindow* quickWindow = window.window;
+        const QString screenshot = commandLine.screenshotPath;
+        QTimer::singleShot(commandLine.quitAfterMs, quickWindow, [quickWindow, screenshot] {
+            if (!screenshot.isEmpty() && !quickWindow->grabWindow().save(screenshot))
+                std::fprintf(stderr, "cannot write %s\n", screenshot.toLocal8Bit().constData());
+            quickWindow->close();
+        });
+    }
 
     return app.exec();
 }

@@ -1,10 +1,23 @@
 #include "main_window.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQuickStyle>
 
 namespace lumaflux {
 
-MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config)
+void applyPageLook()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    QGuiApplication::setFont(font);
+}
+
+MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session)
 {
     MainWindowResult result;
     QStringList warnings;
@@ -19,8 +32,9 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
         {QStringLiteral("width"), settings.innerSize.width()},
         {QStringLiteral("height"), settings.innerSize.height()},
         {QStringLiteral("visible"), false}, // shown below, once its flags are set
+        {QStringLiteral("session"), QVariant::fromValue(session)},
     });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumaflux/Player/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Lumaflux/Player/Main.qml")));
     QObject::disconnect(connection);
 
     const auto roots = engine.rootObjects();

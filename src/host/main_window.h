@@ -13,7 +13,12 @@ struct MainWindowResult {
     QString error;
 };
 
-// Loads the player's root view into a window with the configured settings.
-MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config);
+// Loads the player's root view into a window with the configured settings;
+// session is what the views show and change.
+MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session);
+
+// The page text faces: 'Plus Jakarta Sans', then 'Noto Sans JP', then the
+// system's sans-serif, and the controls' plain style that the theme dresses.
+void applyPageLook();
 
 } // namespace lumaflux

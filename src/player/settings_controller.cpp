@@ -51,6 +51,9 @@ void SettingsController::setCommandText(const QString& v) { assign(m_commandText
 void SettingsController::setForceColor(bool v) { assign(m_forceColor, v, &SettingsController::forceColorChanged, this); }
 void SettingsController::setChatIdAsName(bool v) { assign(m_chatIdAsName, v, &SettingsController::chatIdAsNameChanged, this); }
 
+void SettingsController::setSpeechOn(bool v) { assign(m_speechOn, v, &SettingsController::speechOnChanged, this); }
+void SettingsController::setVoicePreset(const QString& v) { assign(m_voicePreset, v, &SettingsController::voicePresetChanged, this); }
+
 void SettingsController::setCommentSpeed(double value)
 {
     const double snapped = std::clamp(std::round(value * 10) / 10, 0.5, 2.0);
@@ -129,6 +132,11 @@ QVariantList SettingsController::textEffectOptions()
         {"allaround", "☄ 4方向から飛んで来る"},
         {"allaround360", "🌀 360°全方位から直進飛来"},
     });
+}
+
+QVariantList SettingsController::voiceOptions()
+{
+    return options({{"0", "音声1 (標準)"}, {"1", "音声2 (高音)"}, {"2", "音声3 (低音)"}, {"3", "音声4 (高速)"}, {"4", "音声5 (ランダム)"}});
 }
 
 void SettingsController::loadFontFile(const QString& path)

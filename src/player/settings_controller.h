@@ -28,6 +28,8 @@ class SettingsController : public QObject {
     Q_PROPERTY(bool forceColor MEMBER m_forceColor WRITE setForceColor NOTIFY forceColorChanged)
     Q_PROPERTY(bool chatIdAsName MEMBER m_chatIdAsName WRITE setChatIdAsName NOTIFY chatIdAsNameChanged)
     Q_PROPERTY(QString customFontFamily READ customFontFamily NOTIFY customFontFamilyChanged)
+    Q_PROPERTY(bool speechOn MEMBER m_speechOn WRITE setSpeechOn NOTIFY speechOnChanged)
+    Q_PROPERTY(QString voicePreset MEMBER m_voicePreset WRITE setVoicePreset NOTIFY voicePresetChanged)
 
     Q_PROPERTY(QString speedText READ speedText NOTIFY commentSpeedChanged)
     Q_PROPERTY(QString outlineText READ outlineText NOTIFY outlineWidthChanged)
@@ -38,6 +40,7 @@ class SettingsController : public QObject {
     Q_PROPERTY(QVariantList fontOptions READ fontOptions CONSTANT)
     Q_PROPERTY(QVariantList outlineStyleOptions READ outlineStyleOptions CONSTANT)
     Q_PROPERTY(QVariantList textEffectOptions READ textEffectOptions CONSTANT)
+    Q_PROPERTY(QVariantList voiceOptions READ voiceOptions CONSTANT)
 
 public:
     explicit SettingsController(QObject* parent = nullptr);
@@ -54,6 +57,8 @@ public:
     void setDefaultColor(const QString& value); // kept as lower-case #rrggbb
     void setForceColor(bool value);
     void setChatIdAsName(bool value);
+    void setSpeechOn(bool value);
+    void setVoicePreset(const QString& value);
 
     QString myUserId() const { return m_myUserId; }
     bool myPremium() const { return m_myPremium; }
@@ -68,6 +73,8 @@ public:
     bool forceColor() const { return m_forceColor; }
     bool chatIdAsName() const { return m_chatIdAsName; }
     QString customFontFamily() const { return m_customFontFamily; }
+    bool speechOn() const { return m_speechOn; }
+    QString voicePreset() const { return m_voicePreset; }
 
     QString speedText() const;   // "1.0x"
     QString outlineText() const; // "5px"
@@ -78,6 +85,7 @@ public:
     static QVariantList fontOptions();
     static QVariantList outlineStyleOptions();
     static QVariantList textEffectOptions();
+    static QVariantList voiceOptions();
 
     // Reads and registers a font file away from the interface thread; ends in
     // fontLoaded (success message) or fontLoadFailed (failure message).
@@ -99,6 +107,8 @@ signals:
     void forceColorChanged();
     void chatIdAsNameChanged();
     void customFontFamilyChanged();
+    void speechOnChanged();
+    void voicePresetChanged();
     void fontLoaded(const QString& message);
     void fontLoadFailed(const QString& message);
 
@@ -118,6 +128,8 @@ private:
     bool m_forceColor = false;
     bool m_chatIdAsName = true;
     QString m_customFontFamily;
+    bool m_speechOn = false;
+    QString m_voicePreset = QStringLiteral("0");
     std::function<qint64()> m_now;
 };
 

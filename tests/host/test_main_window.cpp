@@ -1,6 +1,7 @@
 // The window as the configuration asks for it.
 #include "app_config.h"
 #include "main_window.h"
+#include "player_session.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -19,9 +20,11 @@ private slots:
 
 void TestMainWindow::opensWithTheConfiguredSettings()
 {
+    applyPageLook();
+    PlayerSession session;
     QQmlApplicationEngine engine;
     const AppConfig config = *buildConfiguration().config;
-    const MainWindowResult result = createMainWindow(engine, config);
+    const MainWindowResult result = createMainWindow(engine, config, &session);
     QVERIFY2(result.window, qPrintable(result.error));
     QQuickWindow* window = result.window;
     QVERIFY(QTest::qWaitForWindowExposed(window));

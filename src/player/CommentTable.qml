@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumaflux.Player
+
+// The comment table: a sticky heading over at most 300 rows; a row click
+// jumps to that comment.
+Rectangle {
+    id: box
+    objectName: "commentTable"
+    required property PlayerSession session
+
+    implicitHeight: Math.min(160, list.contentHeight + 2)
+    color: "transparent"
+    radius: 10
+    border.width: 1
+    border.color: Theme.glassBorder
+    clip: true
+
+    // Column widths: time, comment, commands, user id.
+    readonly property real timeWidth: 70
+    readonly property real commandsWidth: Math.max(90, width * 0.2)
+    readonly property real userWidth: Math.max(110, width * 0.24)
+    readonly property real bodyWidth: width - 2 - timeWidth - commandsWidth - userWidth
+
+    component Cell: Text {
+        property real cellWidth
+        width: cellWidth
+        padding: 8
+        leftPadding: 10
+        rightPadding: 10
+        font.pixelSize: 0.82 * Theme.rem
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+    }
+
+    ListView {
+        id: list
+        objectName: "commentTableBody"
+        anchors.fill: parent
+        anchors.margins: 1
+        model: box.session.table
+        headerPositioning: ListView.OverlayHeader
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        header: Rectangle {
+            z: 2
+            width: list.width
+            height: headRow.implicitHeight
+            color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.9)
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
+            Row {
+                id: headRow
+                Repeater {
+                    model: [["時間", box.timeWidth], ["コメント", box.bodyWidth], ["コマンド", box.commandsWidth], ["ユーザーID", box.userWidth]]
+                    Text {
+                        width: modelData[1]
+                        padding: 10
+                        text: modelData[0]
+                        color: Theme.accentPink
+                        font.pixelSize: 0.82 * Theme.rem
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+
+        delegate: Rectangle {
+            id: rowItem
+            required property int index
+            required property string timeText
+            required property string body
+            required property string commands
+            required property string userId
+            width: list.width
+            height: cells.implicitHeight
+            color: rowHover.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
+            Row {
+                id: cells
+                Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; font.family: Theme.monoFamily }
+                Cell { cellWidth: box.bodyWidth; text: rowItem.body; color: Theme.textMain }
+                Cell { cellWidth: box.commandsWidth; text: rowItem.commands; color: Theme.textMain }
+                Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; font.family: Theme.monoFamily }
+            }
+            HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: box.session.jumpToRow(rowItem.index) }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumaflux.Player
+
+// The bar at the top: the title link on the left, the settings button and the
+// comment counters on the right, a gradient line along its bottom edge.
+Rectangle {
+    id: header
+    required property PlayerSession session
+
+    implicitHeight: row.implicitHeight + 20
+    color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.5)
+    z: 10
+
+    Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 1; color: Theme.glassBorder }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: parent.height - 1
+        height: 2
+        opacity: 0.85
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Theme.accentPink }
+            GradientStop { position: 0.5; color: Theme.accentPurple }
+            GradientStop { position: 1; color: Theme.accentCyan }
+        }
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+
+        // Until the logo image exists, the heading stands in for it.
+        Item {
+            id: headerTitleLink
+            objectName: "headerTitleLink"
+            implicitWidth: headerTextTitle.implicitWidth
+            implicitHeight: headerTextTitle.implicitHeight
+            scale: titleHover.hovered ? 1.02 : 1
+            Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+
+            Text {
+                id: headerTextTitle
+                objectName: "headerTextTitle"
+                text: "ルマフラックスメーカー"
+                font.pixelSize: 2 * Theme.rem
+                font.bold: true
+                color: Theme.textMain
+            }
+            HoverHandler { id: titleHover; cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: header.session.openTitleModal() }
+            ToolTip.visible: titleHover.hovered
+            ToolTip.delay: 600
+            ToolTip.text: "タイトル画面を開く"
+        }
+
+        Item { Layout.fillWidth: true }
+
+        RowLayout {
+            spacing: 14
+            ThemedButton {
+                objectName: "openSettingsBtn"
+                text: "⚙ 設定・一覧"
+                variant: "secondary"
+                fontRem: 0.8
+                verticalPadding: 5
+                horizontalPadding: 12
+                onClicked: header.session.openTitleModal()
+            }
+            Row {
+                Text { text: "総コメント数: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
+                Text {
+                    objectName: "totalCount"
+                    text: header.session.table.totalCount
+                    color: Theme.accentPink
+                    font.pixelSize: 0.85 * Theme.rem
+                    font.bold: true
+                }
+                Text { text: " | 表示中: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
+                Text {
+                    objectName: "visibleCount"
+                    text: header.session.table.visibleCount
+                    color: Theme.accentCyan
+                    font.pixelSize: 0.85 * Theme.rem
+                    font.bold: true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Lumaflux.Player
+
+// The one window of the program: the header, the main row of the stage card
+// and the chat panel, and the title screen over everything. Its size and
+// title come from the application configuration.
+Window {
+    id: main
+    objectName: "main"
+    required property PlayerSession session
+    readonly property bool narrow: width <= Theme.narrowWidth
+    property bool theaterMode: false
+
+    visible: true
+    color: Theme.pageBase
+
+    Backdrop { anchors.fill: parent }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Header {
+            Layout.fillWidth: true
+            session: main.session
+        }
+
+        // The main row: three shares of the free width to the stage card, one
+        // to the chat panel (never under 280 px); stacked and scrolling in
+        // narrow windows; the chat panel gone in theater mode.
+        Flickable {
+            id: mainLayout
+            objectName: "mainLayout"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            interactive: main.narrow && contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: main.narrow ? stageColumn.height + (chatPanel.visible ? 18 + 420 : 0) + 36 : height
+            ScrollBar.vertical: ScrollBar { policy: mainLayout.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            readonly property real freeWidth: width - 36 - 18
+            readonly property real chatWidth: main.theaterMode ? 0 : main.narrow ? width - 36 : Math.max(280, freeWidth / 4)
+            readonly property real leftWidth: main.theaterMode || main.narrow ? width - 36 : freeWidth - chatWidth
+
+            Item {
+                id: leftPanel
+                objectName: "leftPanel"
+                x: 18
+                y: 18
+                width: mainLayout.leftWidth
+                height: main.narrow ? stageColumn.height : mainLayout.height - 36
+                clip: !main.narrow
+
+                StageCard {
+                    id: stageColumn
+                    width: parent.width
+                    session: main.session
+                    windowHeight: main.height
+                }
+            }
+
+            ChatPanel {
+                id: chatPanel
+                objectName: "chatPanel"
+                visible: !main.theaterMode
+                x: main.narrow ? 18 : leftPanel.x + leftPanel.width + 18
+                y: main.narrow ? leftPanel.y + leftPanel.height + 18 : 18
+                width: mainLayout.chatWidth
+                height: main.narrow ? 420 : mainLayout.height - 36
+            }
+        }
+    }
+
+    TitleScreen {
+        anchors.fill: parent
+        session: main.session
+    }
+
+    MessageBox {
+        session: main.session
+    }
+
+    // The brief notice naming where a download was saved.
+    Rectangle {
+        objectName: "downloadNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        z: 600
+        visible: main.session.noticeText !== ""
+        width: noticeLabel.implicitWidth + 32
+        height: noticeLabel.implicitHeight + 16
+        radius: 10
+        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.95)
+        border.width: 1
+        border.color: Theme.glassBorderLight
+        Text {
+            id: noticeLabel
+            anchors.centerIn: parent
+            text: main.session.noticeText
+            color: Theme.textMain
+            font.pixelSize: 0.85 * Theme.rem
+        }
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumaflux.Player
+
+// The modal message box of the program's fixed messages.
+Popup {
+    id: box
+    objectName: "messageBox"
+    required property PlayerSession session
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    visible: session.messageText !== ""
+    onClosed: session.dismissMessage()
+    padding: 24
+    z: 1000
+
+    background: Rectangle {
+        radius: 16
+        color: "#0f172a"
+        border.width: 1
+        border.color: Theme.glassBorderLight
+    }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        Text {
+            objectName: "messageText"
+            Layout.maximumWidth: 420
+            text: box.session.messageText
+            color: Theme.textMain
+            font.pixelSize: 0.95 * Theme.rem
+            wrapMode: Text.Wrap
+        }
+        ThemedButton {
+            Layout.alignment: Qt.AlignRight
+            text: "OK"
+            onClicked: box.close()
+        }
+    }
+}

@@ -1,0 +1,30 @@
+pragma Singleton
+import QtQuick
+
+// The theme's colours, faces and sizes, defined once.
+QtObject {
+    readonly property color glassBg: Qt.rgba(1, 1, 1, 0.06)
+    readonly property color glassBgHover: Qt.rgba(1, 1, 1, 0.12)
+    readonly property color glassBorder: Qt.rgba(1, 1, 1, 0.14)
+    readonly property color glassBorderLight: Qt.rgba(1, 1, 1, 0.34)
+    readonly property int glassBlur: 28
+    readonly property color accentPink: "#fb7185"
+    readonly property color accentPurple: "#818cf8"
+    readonly property color accentCyan: "#2dd4bf"
+    readonly property color textMain: "#f8fafc"
+    readonly property color textSub: "#94a3b8"
+
+    readonly property color pageBase: "#05070d"
+    readonly property color pageGlow: "#131a2c"
+    readonly property color fieldFill: Qt.rgba(0, 0, 0, 0.3)
+
+    // 1 rem = 16 px.
+    readonly property real rem: 16
+    readonly property string pageFont: "Plus Jakarta Sans"
+    // Latin from the first face, Japanese from the second, then the system's sans-serif.
+    readonly property var pageFamilies: ["Plus Jakarta Sans", "Noto Sans JP", "Noto Sans CJK JP", "sans-serif"]
+    readonly property string monoFamily: "monospace"
+
+    readonly property int easeMs: 250
+    readonly property int narrowWidth: 900
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumaflux.Player
+
+// A drop-down choice over a list of {value, label} options, in the field look.
+ComboBox {
+    id: combo
+    property string currentValueText: ""
+    signal picked(string value)
+
+    textRole: "label"
+    valueRole: "value"
+    font.pixelSize: 0.85 * Theme.rem
+    currentIndex: Math.max(0, indexOfValue(currentValueText))
+    onActivated: picked(currentValue)
+
+    contentItem: Text {
+        leftPadding: 12
+        rightPadding: combo.indicator.width + 6
+        text: combo.displayText
+        font: combo.font
+        color: "white"
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitHeight: 34
+        implicitWidth: 140
+        radius: 10
+        color: Theme.fieldFill
+        border.width: 1
+        border.color: combo.activeFocus ? Theme.glassBorderLight : Theme.glassBorder
+    }
+    popup.background: Rectangle {
+        color: "#0f172a"
+        radius: 10
+        border.width: 1
+        border.color: Theme.glassBorder
+    }
+    delegate: ItemDelegate {
+        width: combo.width
+        contentItem: Text {
+            text: modelData.label
+            color: "white"
+            font: combo.font
+            verticalAlignment: Text.AlignVCenter
+        }
+        highlighted: combo.highlightedIndex === index
+        background: Rectangle { color: highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Lumaflux.Player
+
+// A slider in the accent colour, 6 px track.
+Slider {
+    id: slider
+    property string inputKind: "range"
+    property color accent: Theme.accentPink
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    background: Rectangle {
+        x: slider.leftPadding
+        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+        width: slider.availableWidth
+        height: 6
+        radius: 3
+        color: Qt.rgba(1, 1, 1, 0.18)
+        Rectangle {
+            width: slider.visualPosition * parent.width
+            height: parent.height
+            radius: 3
+            color: slider.accent
+        }
+    }
+    handle: Rectangle {
+        x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+        y: slider.topPadding + slider.availableHeight / 2 - height / 2
+        width: 14
+        height: 14
+        radius: 7
+        color: slider.accent
+    }
+}

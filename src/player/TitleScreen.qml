@@ -1,0 +1,355 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Lumaflux.Player
+
+// The title screen: a modal card over the whole window with every viewer
+// setting, the chat preview and the searchable comment table.
+Rectangle {
+    id: overlay
+    objectName: "titleModalOverlay"
+    required property PlayerSession session
+    readonly property SettingsController settings: session.settings
+
+    color: Qt.rgba(5 / 255, 7 / 255, 13 / 255, 0.85)
+    z: 500
+    opacity: session.titleVisible ? 1 : 0
+    visible: opacity > 0
+    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+    // Clicks beside the card do nothing, and nothing passes through.
+    MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+
+    Rectangle {
+        id: card
+        objectName: "titleCard"
+        anchors.centerIn: parent
+        width: Math.min(840, overlay.width * 0.94)
+        height: Math.min(content.implicitHeight + 60, overlay.height * 0.9)
+        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.88)
+        radius: 28
+        border.width: 1
+        border.color: Theme.glassBorderLight
+
+        Flickable {
+            id: scroller
+            anchors.fill: parent
+            anchors.margins: 1
+            contentHeight: content.implicitHeight + 60
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            ColumnLayout {
+                id: content
+                x: 29
+                y: 29
+                width: card.width - 60
+                spacing: 20
+
+                // Title block.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        id: titleFallbackText
+                        objectName: "titleFallbackText"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "ルマフラックスメーカー"
+                        font.pixelSize: 1.6 * Theme.rem
+                        font.weight: Font.Bold
+                        color: "white"
+                        visible: false
+                    }
+                    GradientText {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: titleFallbackText.text
+                        font: titleFallbackText.font
+                    }
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: "フォント、速度、ユーザーID、チャットプレビューを設定します"
+                        font.pixelSize: 0.85 * Theme.rem
+                        color: Theme.textSub
+                    }
+                }
+
+                // Settings grid: as many columns of 240 px or more as fit.
+                GridLayout {
+                    id: grid
+                    Layout.fillWidth: true
+                    columns: Math.max(1, Math.floor((width + 14) / (240 + 14)))
+                    columnSpacing: 14
+                    rowSpacing: 14
+
+                    SettingItem {
+                        heading: "ユーザーID & プレミアム設定"
+                        ThemedTextField {
+                            objectName: "myUserIdInput"
+                            Layout.fillWidth: true
+                            fontRem: 0.82
+                            placeholderText: "ユーザーIDを入力"
+                            text: overlay.settings.myUserId
+                            onTextEdited: overlay.settings.myUserId = text
+                        }
+                        ToggleLabel {
+                            objectName: "myPremiumToggle"
+                            Layout.topMargin: 4
+                            text: "プレミアム会員バッジを表示"
+                            verticalPadding: 4
+                            horizontalPadding: 10
+                            fontRem: 0.82
+                            checked: overlay.settings.myPremium
+                            onToggled: overlay.settings.myPremium = checked
+                        }
+                    }
+                    SettingItem {
+                        heading: "フォント方式"
+                        ThemedComboBox {
+                            objectName: "fontModeSelect"
+                            Layout.fillWidth: true
+                            model: overlay.settings.fontModeOptions
+                            currentValueText: overlay.settings.fontMode
+                            onPicked: value => overlay.settings.fontMode = value
+                        }
+                    }
+                    SettingItem {
+                        objectName: "presetFontWrapper"
+                        heading: "使用フォント"
+                        visible: !overlay.settings.fileFontShown
+                        ThemedComboBox {
+                            objectName: "fontSelect"
+                            Layout.fillWidth: true
+                            model: overlay.settings.fontOptions
+                            currentValueText: overlay.settings.font
+                            onPicked: value => overlay.settings.font = value
+                        }
+                    }
+                    SettingItem {
+                        objectName: "fileFontWrapper"
+                        heading: "フォントファイル選択"
+                        visible: overlay.settings.fileFontShown
+                        Row {
+                            spacing: 8
+                            ThemedButton {
+                                objectName: "fontFileInput"
+                                property string inputKind: "file"
+                                text: "ファイルを選択"
+                                variant: "secondary"
+                                fontRem: 0.8
+                                verticalPadding: 4
+                                horizontalPadding: 10
+                                onClicked: fontDialog.open()
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: fontDialog.chosenName === "" ? "選択されていません" : fontDialog.chosenName
+                                color: Theme.textSub
+                                font.pixelSize: 0.8 * Theme.rem
+                            }
+                        }
+                    }
+                    SettingItem {
+                        heading: "コメント速度: "
+                        readout: overlay.settings.speedText
+                        readoutColor: Theme.accentCyan
+                        ThemedSlider {
+                            objectName: "commentSpeedRange"
+                            Layout.fillWidth: true
+                            accent: Theme.accentCyan
+                            from: 0.5
+                            to: 2.0
+                            stepSize: 0.1
+                            snapMode: Slider.SnapAlways
+                            value: overlay.settings.commentSpeed
+                            onMoved: overlay.settings.commentSpeed = value
+                        }
+                    }
+                    SettingItem {
+                        heading: "文字の縁取り幅: "
+                        readout: overlay.settings.outlineText
+                        readoutColor: Theme.accentPink
+                        ThemedSlider {
+                            objectName: "strokeWidthRange"
+                            Layout.fillWidth: true
+                            from: 0
+                            to: 16
+                            stepSize: 1
+                            snapMode: Slider.SnapAlways
+                            value: overlay.settings.outlineWidth
+                            onMoved: overlay.settings.outlineWidth = Math.round(value)
+                        }
+                    }
+                    SettingItem {
+                        heading: "特殊縁取り"
+                        ThemedComboBox {
+                            objectName: "strokeEffectSelect"
+                            Layout.fillWidth: true
+                            model: overlay.settings.outlineStyleOptions
+                            currentValueText: overlay.settings.outlineStyle
+                            onPicked: value => overlay.settings.outlineStyle = value
+                        }
+                    }
+                    SettingItem {
+                        heading: "テキスト特殊エフェクト"
+                        ThemedComboBox {
+                            objectName: "textEffectSelect"
+                            Layout.fillWidth: true
+                            model: overlay.settings.textEffectOptions
+                            currentValueText: overlay.settings.textEffect
+                            onPicked: value => overlay.settings.textEffect = value
+                        }
+                    }
+                    SettingItem {
+                        heading: "投稿コマンド (自動連動)"
+                        ThemedTextField {
+                            objectName: "cmdInput"
+                            Layout.fillWidth: true
+                            fontRem: 0.82
+                            placeholderText: "184"
+                            text: overlay.settings.commandText
+                            onTextEdited: overlay.settings.commandText = text
+                        }
+                    }
+                    SettingItem {
+                        heading: "デフォルト文字色"
+                        Row {
+                            spacing: 10
+                            Rectangle {
+                                objectName: "defaultColorPicker"
+                                property string inputKind: "color"
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 40
+                                height: 30
+                                radius: 8
+                                color: Qt.rgba(0, 0, 0, 0.3)
+                                border.width: 1
+                                border.color: Theme.glassBorder
+                                Rectangle { anchors.fill: parent; anchors.margins: 3; radius: 5; color: overlay.settings.defaultColor }
+                                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                                TapHandler { onTapped: colorDialog.open() }
+                            }
+                            ToggleLabel {
+                                objectName: "forceColorToggle"
+                                text: "強制適用"
+                                verticalPadding: 4
+                                horizontalPadding: 10
+                                checked: overlay.settings.forceColor
+                                onToggled: overlay.settings.forceColor = checked
+                            }
+                        }
+                    }
+                    SettingItem {
+                        heading: "チャット表示名設定"
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            ToggleLabel {
+                                objectName: "chatIdNameToggle"
+                                text: "IDを名前にする"
+                                verticalPadding: 4
+                                horizontalPadding: 10
+                                checked: overlay.settings.chatIdAsName
+                                onToggled: overlay.settings.chatIdAsName = checked
+                            }
+                            ThemedButton {
+                                objectName: "chatGenNameBtn"
+                                text: "ランダム名生成"
+                                variant: "secondary"
+                                fontRem: 0.78
+                                verticalPadding: 4
+                                horizontalPadding: 10
+                                onClicked: overlay.settings.chatIdAsName = false
+                            }
+                        }
+                    }
+                }
+
+                // Chat preview.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        text: "💬 チャット表示プレビュー"
+                        font.pixelSize: 0.82 * Theme.rem
+                        font.weight: Font.DemiBold
+                        color: Theme.accentCyan
+                    }
+                    Rectangle {
+                        objectName: "chatPreviewBox"
+                        Layout.fillWidth: true
+                        height: 110
+                        color: "#0f0f0f"
+                        radius: 12
+                        border.width: 1
+                        border.color: Qt.rgba(1, 1, 1, 0.15)
+                        ChatLinePreview {
+                            x: 10
+                            y: 10
+                            width: parent.width - 20
+                            name: overlay.settings.previewName
+                            badgeVisible: overlay.settings.myPremium
+                            body: "チャット表示のサンプルです！"
+                            time: "00:15"
+                        }
+                    }
+                }
+
+                // Comment table.
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: tableColumn.implicitHeight + 24
+                    color: Qt.rgba(0, 0, 0, 0.25)
+                    radius: 14
+                    border.width: 1
+                    border.color: Theme.glassBorder
+                    ColumnLayout {
+                        id: tableColumn
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 10
+                        ThemedTextField {
+                            objectName: "searchInput"
+                            Layout.fillWidth: true
+                            placeholderText: "コメント内容やユーザーIDで検索..."
+                            onTextEdited: overlay.session.table.searchText = text
+                        }
+                        CommentTable {
+                            Layout.fillWidth: true
+                            session: overlay.session
+                        }
+                    }
+                }
+
+                ThemedButton {
+                    id: startPlayerBtn
+                    objectName: "startPlayerBtn"
+                    Layout.fillWidth: true
+                    text: "🎬 観賞を開始する"
+                    fontRem: 1
+                    font.weight: Font.Bold
+                    verticalPadding: 12
+                    onClicked: overlay.session.closeTitleModal()
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: fontDialog
+        property string chosenName: ""
+        title: "フォントファイルを選択"
+        nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)"]
+        onAccepted: {
+            chosenName = selectedFile.toString().split("/").pop()
+            overlay.settings.loadFontFile(overlay.session.localPath(selectedFile))
+        }
+    }
+    ColorDialog {
+        id: colorDialog
+        selectedColor: overlay.settings.defaultColor
+        onAccepted: overlay.settings.defaultColor = selectedColor
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Everything one window of the player shows and changes: the comment library
+// with its table, the viewer settings, the title screen's visibility, and the
+// messages and notices of the file actions. Views bind to it.
+#include "comment_library.h"
+#include "comment_table_model.h"
+#include "settings_controller.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumaflux {
+
+class PlayerSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the program")
+    Q_PROPERTY(lumaflux::CommentTableModel* table READ table CONSTANT)
+    Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
+    Q_PROPERTY(bool titleVisible READ titleVisible NOTIFY titleVisibleChanged)
+    Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
+    Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
+    Q_PROPERTY(QString videoName READ videoName NOTIFY videoOpened)
+    Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY videoOpened)
+
+public:
+    explicit PlayerSession(QObject* parent = nullptr);
+
+    CommentLibrary& library() { return m_library; }
+    CommentTableModel* table() { return &m_table; }
+    SettingsController* settings() { return &m_settings; }
+    bool titleVisible() const { return m_titleVisible; }
+    QString messageText() const { return m_messageText; }
+    QString noticeText() const { return m_noticeText; }
+    QString videoPath() const { return m_videoPath; }
+    QString videoName() const;
+    // The placeholder stands until the first video is opened, and never again.
+    bool placeholderVisible() const { return m_videoPath.isEmpty(); }
+
+    Q_INVOKABLE void openTitleModal();
+    Q_INVOKABLE void closeTitleModal();
+
+    // File actions of the controls row.
+    Q_INVOKABLE void openVideo(const QUrl& file);
+    Q_INVOKABLE void importCommentFile(const QUrl& file);
+    Q_INVOKABLE void exportJson();
+    Q_INVOKABLE void exportCsv();
+    // A click on a row of the comment table: seek to the comment, empty the
+    // lane state, close the title screen.
+    Q_INVOKABLE void jumpToRow(int row);
+    Q_INVOKABLE QString localPath(const QUrl& file) const;
+    // The modal message was acknowledged.
+    Q_INVOKABLE void dismissMessage();
+
+    // How long a download notice stays.
+    static constexpr int kNoticeMs = 4000;
+
+signals:
+    void titleVisibleChanged();
+    void messageChanged();
+    void noticeChanged();
+    void videoOpened(const QString& path);
+    void seekRequested(double seconds);
+    void laneResetRequested();
+
+private:
+    void showMessage(const QString& text);
+    void showNotice(const QString& text);
+
+    CommentLibrary m_library;
+    CommentTableModel m_table;
+    SettingsController m_settings;
+    bool m_titleVisible = true;
+    QString m_messageText;
+    QString m_noticeText;
+    QString m_videoPath;
+    QTimer m_noticeTimer;
+};
+
+} // namespace lumaflux
