@@ -14,7 +14,7 @@ using namespace media;
 
 namespace {
 constexpr int kTickMs = 15;
-constexpr int kTimeUpdateMs = 100;
+constexpr int kTimeUpdateMs = 250;
 } // namespace
 
 VideoPlayer::VideoPlayer(QObject* parent)

@@ -1,7 +1,7 @@
 #pragma once
 // The media player of the stage (`videoPlayer`): a local video file played by our own
-// FFmpeg engine, with the operations and notifications of an HTML video element that the
-// program relies on (spec Parts 3.1, 3.2, 5.1, 5.4).
+// FFmpeg engine, with the operations and notifications of a web page's video element
+// that the stage, the frame loop and the recorder rely on.
 //
 // Threads: the object lives on the interface thread and every method must be called
 // there; no method waits for decoding or file access (opening runs on the engine's demux
@@ -97,7 +97,7 @@ signals:
     void sourceChanged();
     void loadedMetadata();       // once per opened media, after duration and size are known
     void durationChanged();
-    void timeUpdate();           // repeatedly during playback (every 100 ms) and after seeks
+    void timeUpdate();           // every 250 ms during playback, and once after every seek
     void played();               // the "play" notification: playback started or resumed
     void pausedNotification();   // the "pause" notification: by pause() or at the end
     void pausedChanged();        // paused() changed (property notification)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -38,7 +39,7 @@ QString err(int rc)
     return QString::fromUtf8(buf);
 }
 
-void drawFrame(AVFrame* f, int index, int w, int h)
+void drawFrame(AVFrame* f, int index, int w, int h, bool texture)
 {
     av_frame_make_writable(f);
     // Upper half: 16 cells, one bit each. Lower half: a gradient with a moving bar.
@@ -52,6 +53,12 @@ void drawFrame(AVFrame* f, int index, int w, int h)
             } else {
                 const int bar = (index * 7) % w;
                 v = (x >= bar && x < bar + w / 20) ? 200 : uint8_t(40 + (x * 120) / w);
+                if (texture) {
+                    // Detail that drifts a little every frame, like a panning camera.
+                    uint32_t hsh = uint32_t((x + index * 3) / 2) * 2654435761u ^ uint32_t(y / 2) * 40503u;
+                    hsh ^= hsh >> 15;
+                    v = uint8_t(std::clamp(int(v) + int(hsh % 48) - 24, 16, 235));
+                }
             }
             row[x] = v;
         }
@@ -231,7 +238,7 @@ bool makeTestVideo(const QString& path, const TestVideoOptions& o, QString* erro
                 rc = encodeAndWrite(oc, video, nullptr);
                 video.done = true;
             } else {
-                drawFrame(video.frame, int(video.next), o.width, o.height);
+                drawFrame(video.frame, int(video.next), o.width, o.height, o.texture);
                 video.frame->pts = video.next++;
                 rc = encodeAndWrite(oc, video, video.frame);
             }

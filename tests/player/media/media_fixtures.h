@@ -23,6 +23,7 @@ struct TestVideoOptions {
     bool beeps = true;         // tone only in the first 200 ms of every second (else all the time)
     int videoBitrate = 0;      // bits/s; 0: the encoder's quality default
     QString x264Preset = QStringLiteral("ultrafast");
+    bool texture = false;      // fine moving detail in the lower half (camera-like bit rates)
 };
 
 // Writes the file. False with a message in *error on failure.

@@ -260,7 +260,7 @@ private slots:
         QVERIFY(p.paused());
         QCOMPARE(pausedN.count(), 1);
         QCOMPARE(p.currentTime(), p.duration());
-        QVERIFY(times.count() >= int(duration * 5));
+        QVERIFY(times.count() >= int(duration * 3));
         if (video) {
             QVERIFY2(wrongPictures <= pictures / 10, qPrintable(QStringLiteral("%1 of %2").arg(wrongPictures).arg(pictures)));
             QCOMPARE(shownIndex(p), int(duration * 25) - 1);
