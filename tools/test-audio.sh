@@ -32,7 +32,7 @@ start_private_pulseaudio() {
         LUMAFLUX_PULSE_KEEPALIVE=$!
         for _ in $(seq 40); do
             local latency
-            latency="$(pactl list sinks 2>/dev/null | sed -n 's/^\s*Latency: \([0-9]*\) usec.*/\1/p' | head -1)"
+            latency="$(pactl list sinks 2>/dev/null | sed -n 's/^\s*Latency: \([0-9]*\) usec.*/\1/p' | head -1 || true)"
             [[ -n "$latency" && "$latency" -lt 100000 ]] && break
             sleep 0.1
         done

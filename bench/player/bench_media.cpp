@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <sys/resource.h>
+#include <time.h>
 #include <vector>
 
 using namespace lumaflux;
@@ -69,11 +71,11 @@ QString vp9_720p()
     o.width = 1280;
     o.height = 720;
     o.fps = 25;
-    o.seconds = 4;
+    o.seconds = 8;
     o.gopSeconds = 2;
     o.texture = true;
     o.videoBitrate = 2'500'000;
-    return fixture("vp9-720p.webm", o);
+    return fixture("vp9-720p-8s.webm", o);
 }
 
 QString av_360p()
@@ -101,54 +103,94 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
-// Frames per second of the ffmpeg command's bare decoding (median of 3 runs).
-double ffmpegFps(const QString& path, int frames)
+double threadCpuSeconds()
 {
-    std::vector<double> fps;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const int rc = QProcess::execute("ffmpeg", {"-v", "error", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"});
-        if (rc != 0)
-            return 0;
-        fps.push_back(frames / (t.nsecsElapsed() / 1e9));
-    }
-    return median(fps);
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
+double childrenCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// One run of the ffmpeg command's bare decoding: seconds by wall clock and of CPU.
+std::pair<double, double> ffmpegRun(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = childrenCpuSeconds();
+    const int rc = QProcess::execute("ffmpeg", {"-v", "error", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"});
+    if (rc != 0)
+        return {0, 0};
+    return {t.nsecsElapsed() / 1e9, childrenCpuSeconds() - cpu0};
+}
+
+// Each iteration: our open + decode + convert of the whole file with one decoding thread,
+// then the ffmpeg command on the same file right after (so that both see the same machine
+// load); the ratios are per pair, their medians reported.
 void decodeConvert(benchmark::State& state, const QString& path)
 {
     QImage target(1226, 690, QImage::Format_ARGB32_Premultiplied);
     int frames = 0;
-    std::vector<double> fps;
+    std::vector<double> fps, ratios, cpuRatios, convertMs;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();  // opening counts, as the command's start does
+        const double cpu0 = threadCpuSeconds();  // one decoding thread: this one
         MediaFrameReader reader;
         if (!reader.open(path, 1)) {
             state.SkipWithError("cannot open");
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
         frames = 0;
+        double convert = 0;
         do {
+            const auto c0 = std::chrono::steady_clock::now();
             reader.drawPicture(target, target.rect());
+            convert += std::chrono::duration<double>(std::chrono::steady_clock::now() - c0).count();
             ++frames;
         } while (reader.readNextFrame());
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = threadCpuSeconds() - cpu0;
         state.SetIterationTime(secs);
+        const auto [ffWall, ffCpu] = ffmpegRun(path);
         fps.push_back(frames / secs);
+        ratios.push_back(ffWall > 0 ? ffWall / secs : 0);
+        cpuRatios.push_back(ffCpu > 0 ? ffCpu / cpu : 0);
+        convertMs.push_back(convert * 1000 / frames);
     }
-    const double ours = median(fps);
-    const double ffmpeg = ffmpegFps(path, frames);
     state.counters["frames"] = frames;
-    state.counters["fps"] = ours;
-    state.counters["ffmpeg_fps"] = ffmpeg;
-    state.counters["ratio"] = ffmpeg > 0 ? ours / ffmpeg : 0;
+    state.counters["fps"] = median(fps);
+    state.counters["convert_ms"] = median(convertMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
 }
 
 void BM_DecodeConvert_H264_1080p(benchmark::State& state) { decodeConvert(state, h264_1080p()); }
 void BM_DecodeConvert_VP9_720p(benchmark::State& state) { decodeConvert(state, vp9_720p()); }
 
 // Drives the interface thread's event loop until pred holds; false on time-out.
+template <class Pred>
+bool spinUntil(Pred pred, int ms);
+
+// The frame loop draws the same picture several times (120 Hz drawing, 25 or 30 frames a
+// second of video): the first draw of a picture scales it, the next ones reuse it.
+void BM_RedrawSamePicture_1080p(benchmark::State& state)
+{
+    VideoPlayer player;
+    player.setSource(h264_1080p());
+    if (!spinUntil([&] { return player.readyState() >= 2; }, 10000)) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    QImage target(1226, 690, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        player.drawPicture(target, target.rect());
+}
+
 template <class Pred>
 bool spinUntil(Pred pred, int ms)
 {
@@ -249,8 +291,9 @@ void BM_AVAgreement(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DecodeConvert_H264_1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_DecodeConvert_VP9_720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DecodeConvert_H264_1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_DecodeConvert_VP9_720p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_RedrawSamePicture_1080p)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekLatency_H264_1080p)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_AVAgreement)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

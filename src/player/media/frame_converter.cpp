@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTransform>
+#include <cstring>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -94,18 +95,43 @@ bool FrameConverter::scaleInto(const AVFrame* frame, uint8_t* dst, int dstStride
     return true;
 }
 
-bool FrameConverter::draw(const AVFrame* frame, int rotation, QImage& target, const QRect& rect)
+bool FrameConverter::drawDirect(const AVFrame* frame, QImage& target, const QRect& rect, quint64 frameId)
+{
+    const qsizetype rowBytes = qsizetype(rect.width()) * 4;
+    const qsizetype stride = target.bytesPerLine();
+    uint8_t* dst = target.bits() + qsizetype(rect.y()) * stride + qsizetype(rect.x()) * 4;
+    const bool cached = frameId != 0 && frameId == m_cacheId && m_cache.size() == rect.size()
+        && m_cacheFormat == target.format();
+    if (cached) {
+        for (int y = 0; y < rect.height(); ++y)
+            memcpy(dst + y * stride, m_cache.constScanLine(y), size_t(rowBytes));
+        return true;
+    }
+    if (!scaleInto(frame, dst, int(stride), rect.width(), rect.height(),
+                   target.format() == QImage::Format_ARGB32_Premultiplied)) {
+        m_cacheId = 0;
+        return false;
+    }
+    if (frameId == 0)
+        return true;
+    if (m_cache.size() != rect.size())
+        m_cache = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rect.height(); ++y)
+        memcpy(m_cache.scanLine(y), dst + y * stride, size_t(rowBytes));
+    m_cacheId = frameId;
+    m_cacheFormat = target.format();
+    return true;
+}
+
+bool FrameConverter::draw(const AVFrame* frame, int rotation, QImage& target, const QRect& rect, quint64 frameId)
 {
     if (!frame || frame->width <= 0 || frame->height <= 0 || target.isNull() || rect.isEmpty())
         return false;
     const QImage::Format fmt = target.format();
     const bool direct32 = fmt == QImage::Format_ARGB32_Premultiplied || fmt == QImage::Format_ARGB32
         || fmt == QImage::Format_RGB32;
-    if (direct32 && rotation == 0 && target.rect().contains(rect)) {
-        uint8_t* dst = target.bits() + qsizetype(rect.y()) * target.bytesPerLine() + qsizetype(rect.x()) * 4;
-        return scaleInto(frame, dst, int(target.bytesPerLine()), rect.width(), rect.height(),
-                         fmt == QImage::Format_ARGB32_Premultiplied);
-    }
+    if (direct32 && rotation == 0 && target.rect().contains(rect))
+        return drawDirect(frame, target, rect, frameId);
     // Rotated pictures, other formats and clipped rectangles: via a temporary picture.
     const bool swap = (rotation % 180) != 0;
     const QSize tempSize = swap ? rect.size().transposed() : rect.size();

@@ -49,6 +49,7 @@ void VideoPlayer::stopEngine()
 {
     ++m_generation;  // events still queued from the old engine are ignored
     m_current.reset();
+    ++m_currentId;
     m_engine.reset();
 }
 
@@ -147,8 +148,10 @@ void VideoPlayer::onFirstFrame(int serial)
 {
     if (serial != m_serial || !m_engine)
         return;
-    if (auto f = m_engine->frames().pop(serial))
+    if (auto f = m_engine->frames().pop(serial)) {
         m_current = std::move(f);
+        ++m_currentId;
+    }
     seekReady();
 }
 
@@ -313,6 +316,7 @@ void VideoPlayer::advanceFrames()
         if (m_current && m_current->serial == m_serial && f->time > t + 0.0005)
             break;
         m_current = q.pop(m_serial);
+        ++m_currentId;
     }
 }
 
@@ -321,7 +325,7 @@ bool VideoPlayer::drawPicture(QImage& target, const QRect& rect)
     advanceFrames();
     if (!m_current || !m_current->frame)
         return false;
-    return m_converter->draw(m_current->frame.get(), m_rotation, target, rect);
+    return m_converter->draw(m_current->frame.get(), m_rotation, target, rect, m_currentId);
 }
 
 void VideoPlayer::tick()

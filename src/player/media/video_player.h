@@ -148,6 +148,7 @@ private:
     bool m_videoEnded = false, m_audioEnded = false;
     double m_videoEnd = 0, m_audioEnd = 0;
     std::shared_ptr<media::VideoFrame> m_current;
+    quint64 m_currentId = 0;  // changes with m_current (lets the converter reuse a picture)
 
     QTimer m_ticker;
     QElapsedTimer m_sinceTimeUpdate;
