@@ -250,7 +250,7 @@ void BM_AVAgreement(benchmark::State& state)
         if (reader.open(path))
             start0 = reader.currentTime();
     }
-    std::vector<double> offsets;
+    std::vector<double> offsets, drifts;
     bool device = false;
     for (auto _ : state) {
         VideoPlayer player;
@@ -276,6 +276,9 @@ void BM_AVAgreement(benchmark::State& state)
             const double begin = start0 + index / 25.0, end = begin + 1 / 25.0;
             const double off = clock < begin ? begin - clock : clock >= end ? clock - end : 0.0;
             offsets.push_back(off * 1000);
+            const double drift = player.audioClockOffset();
+            if (!std::isnan(drift))
+                drifts.push_back(std::abs(drift) * 1000);
         }
         state.SetIterationTime(wall.elapsed() / 1000.0);
     }
@@ -287,6 +290,9 @@ void BM_AVAgreement(benchmark::State& state)
     state.counters["p95_off_ms"] = percentile(offsets, 0.95);
     state.counters["within_1_frame"] = offsets.empty() ? 0 : double(within) / double(offsets.size());
     state.counters["audio_device"] = device ? 1 : 0;
+    // How far the device's heard position was from the clock when it last corrected it.
+    state.counters["dev_drift_med_ms"] = median(drifts);
+    state.counters["dev_drift_p95_ms"] = percentile(drifts, 0.95);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ public:
         m_mono = monotonicSeconds();
         m_running = false;
         m_serial = serial;
+        m_lastAudioOffset = std::nan("");
     }
     void start()
     {
@@ -73,7 +74,10 @@ public:
         const double corrected = std::abs(diff) > 0.040 ? media : current + diff * 0.1;
         m_media = corrected;
         m_mono = mono;
+        m_lastAudioOffset = diff;
     }
+    // Heard position minus the clock at the last synchronisation; NaN when there was none.
+    double lastAudioOffset() const { std::lock_guard lock(m_mutex); return m_lastAudioOffset; }
 
 private:
     double valueAt(double mono) const { return m_running ? m_media + (mono - m_mono) * m_rate : m_media; }
@@ -84,6 +88,7 @@ private:
     double m_rate = 1;
     bool m_running = false;
     int m_serial = 0;
+    double m_lastAudioOffset = std::nan("");
 };
 
 } // namespace lumaflux::media

@@ -40,6 +40,11 @@ bool VideoPlayer::usesAudioDevice() const
     return !m_audioDevice.isNull();
 }
 
+double VideoPlayer::audioClockOffset() const
+{
+    return m_engine ? m_engine->clock().lastAudioOffset() : std::numeric_limits<double>::quiet_NaN();
+}
+
 void VideoPlayer::setSoundTap(SoundTap* tap)
 {
     m_taps->set(tap);

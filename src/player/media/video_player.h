@@ -81,8 +81,11 @@ public:
     QSize naturalSize() const { return m_naturalSize; }
     bool hasVideo() const { return m_hasVideo; }
     bool hasAudio() const { return m_hasAudio; }
-    // Whether the sound goes to an audio device (the master clock) right now.
+    // Whether sound goes to an audio device (which then is the master clock).
     bool usesAudioDevice() const;
+    // Diagnostics: the device's heard position minus the playback clock at the clock's
+    // last correction by the device, in seconds; NaN when the device does not drive it.
+    double audioClockOffset() const;
 
     // Draws the picture at the current time, scaled to fill rect of target (swscale
     // straight from the decoded frame into the image's rows for Format_ARGB32_Premultiplied
