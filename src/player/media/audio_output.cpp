@@ -20,8 +20,8 @@ namespace {
 constexpr int kRate = SoundTap::kSampleRate;
 constexpr int kChannels = SoundTap::kChannels;
 constexpr int kBytesPerFrame = kChannels * int(sizeof(float));
-constexpr double kReadAhead = 0.3;     // seconds of decoded sound kept ready
-constexpr double kDeviceBuffer = 0.1;  // seconds asked of the device's buffer
+constexpr double kReadAhead = 0.5;     // seconds of decoded sound kept ready
+constexpr double kDeviceBuffer = 0.25; // seconds asked of the device's buffer (rides out a busy machine)
 constexpr double kPacedLead = 0.02;    // without a device: hand out this far ahead of the clock
 } // namespace
 

@@ -125,7 +125,7 @@ void MediaEngine::demuxLoop(std::string path)
         QObject::connect(&m_audioThread, &QThread::finished, audio, &QObject::deleteLater);
         QMetaObject::invokeMethod(audio, "init", Qt::QueuedConnection);
         m_audio = audio;
-        m_audioThread.start();
+        m_audioThread.start(QThread::HighestPriority);
     }
 
     AVFormatContext* ic = m_source.format();

@@ -4,6 +4,10 @@
 #include "media_engine.h"
 
 #include <QMediaDevices>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 #include <QUrl>
 #include <cmath>
 #include <limits>
@@ -23,6 +27,9 @@ VideoPlayer::VideoPlayer(QObject* parent)
     , m_taps(std::make_shared<TapHub>())
     , m_duration(std::numeric_limits<double>::quiet_NaN())
 {
+    // The program logs nothing; LUMAFLUX_MEDIA_LOG=1 lets FFmpeg's warnings through.
+    if (!qEnvironmentVariableIntValue("LUMAFLUX_MEDIA_LOG"))
+        av_log_set_level(AV_LOG_QUIET);
     if (qEnvironmentVariableIntValue("LUMAFLUX_NO_AUDIO_DEVICE") == 0)
         m_audioDevice = QMediaDevices::defaultAudioOutput();
     m_ticker.setInterval(kTickMs);
