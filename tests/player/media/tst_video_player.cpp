@@ -508,6 +508,14 @@ private slots:
         p.setCurrentTime(0);
         p.play();
         QVERIFY(ended.wait(5000));
+        // Replacing a 4K source while it plays: the old engine's threads stop quickly.
+        p.play();
+        QTest::qWait(150);
+        QElapsedTimer t;
+        t.start();
+        p.setSource(fx("av.mp4"));
+        qInfo("setSource while playing 4K returned after %.1f ms", t.nsecsElapsed() / 1e6);
+        QVERIFY(waitReady(p));
     }
 
     void replaceAndDestroyWhilePlaying()
@@ -518,7 +526,10 @@ private slots:
         QSignalSpy meta(p, &VideoPlayer::loadedMetadata);
         p->play();
         QTest::qWait(200);
+        QElapsedTimer t;
+        t.start();
         p->setSource(fx("av.webm"));  // the new media starts paused at 0
+        qInfo("setSource while playing with sound returned after %.1f ms", t.nsecsElapsed() / 1e6);
         QCOMPARE(pausedN.count(), 1);
         QVERIFY(p->paused());
         QCOMPARE(p->currentTime(), 0.0);
