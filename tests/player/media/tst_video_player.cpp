@@ -286,6 +286,13 @@ private slots:
         const double t1 = p.currentTime();
         const double w1 = wall.elapsed() / 1000.0;
         QVERIFY2(std::abs(t1 - w1) < 0.15, qPrintable(QStringLiteral("media %1 wall %2").arg(t1).arg(w1)));
+        if (p.usesAudioDevice()) {
+            // The device really drives the clock (no silent fall-back to the monotonic one).
+            const double offset = p.audioClockOffset();
+            QVERIFY2(std::abs(offset) < 0.05, qPrintable(QString::number(offset)));
+        } else {
+            QVERIFY(std::isnan(p.audioClockOffset()));
+        }
         QSignalSpy pausedN(&p, &VideoPlayer::pausedNotification);
         p.pause();
         QCOMPARE(pausedN.count(), 1);
