@@ -4,6 +4,7 @@
 #include "app_config.h"
 #include "command_line.h"
 #include "export_command.h"
+#include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
 
@@ -98,11 +99,13 @@ int main(int argc, char* argv[])
     if (!window.window)
         return fatal(QStringLiteral("error while running the application: %1").arg(window.error));
 
+    KeyboardRouter keys(*window.window, *session.stage());
+
     for (const QString& action : commandLine.actions) {
         if (action == u"close-title")
             session.closeTitleModal();
         else if (action == u"fullscreen")
-            window.window->setProperty("theaterMode", true);
+            session.stage()->fullscreenButtonClicked(false);
     }
     if (commandLine.quitAfterMs >= 0) {
         QQuickWindow* quickWindow = window.window;

@@ -11,7 +11,7 @@ Window {
     objectName: "main"
     required property PlayerSession session
     readonly property bool narrow: width <= Theme.narrowWidth
-    property bool theaterMode: false
+    readonly property bool theaterMode: session.stage.theaterMode
 
     visible: true
     color: Theme.pageBase
@@ -60,6 +60,7 @@ Window {
                     width: parent.width
                     session: main.session
                     windowHeight: main.height
+                    fullscreenHost: fullscreenLayer
                 }
             }
 
@@ -73,6 +74,31 @@ Window {
                 height: main.narrow ? 420 : mainLayout.height - 36
             }
         }
+    }
+
+    // The stage shown full screen covers everything but the title screen.
+    Item {
+        id: fullscreenLayer
+        anchors.fill: parent
+        z: 100
+    }
+
+    // Full screen is asked for by the stage's button; every change, also by
+    // the exit key, is reported back to the stage.
+    Connections {
+        target: main.session.stage
+        function onFullscreenRequested(enter) {
+            if (enter)
+                main.showFullScreen()
+            else
+                main.showNormal()
+        }
+    }
+    onVisibilityChanged: visibility => main.session.stage.fullscreenStateChanged(visibility === Window.FullScreen)
+    Shortcut {
+        sequence: "Esc"
+        enabled: main.visibility === Window.FullScreen
+        onActivated: main.showNormal()
     }
 
     TitleScreen {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
-import QtQuick.Shapes
 import Lumaflux.Player
 
 // The left panel's card: the stage and the row of controls under it.
@@ -9,6 +8,8 @@ Rectangle {
     id: card
     required property PlayerSession session
     property real windowHeight: 720
+    // The layer over the whole window that the stage moves into in full screen.
+    property Item fullscreenHost: null
 
     color: Theme.glassBg
     radius: 20
@@ -23,68 +24,21 @@ Rectangle {
         width: card.width - 32
         spacing: 12
 
-        Rectangle {
-            id: stage
-            objectName: "stage"
+        Item {
+            id: stageSlot
             width: parent.width
             height: Math.min(width * 9 / 16, card.windowHeight * 0.76)
-            color: "black"
-            radius: 16
-            border.width: 1
-            border.color: Theme.glassBorder
-            clip: true
 
-            Item {
-                id: noVideoPlaceholder
-                objectName: "noVideoPlaceholder"
-                anchors.fill: parent
-                anchors.margins: 1
-                visible: card.session.placeholderVisible
-
-                Shape {
-                    anchors.fill: parent
-                    readonly property real r: Math.sqrt(width * width + height * height) / 2
-                    ShapePath {
-                        strokeWidth: -1
-                        fillGradient: RadialGradient {
-                            centerX: noVideoPlaceholder.width / 2; centerY: noVideoPlaceholder.height / 2
-                            centerRadius: placeholderShape.r
-                            focalX: noVideoPlaceholder.width / 2; focalY: noVideoPlaceholder.height / 2
-                            GradientStop { position: 0; color: "#1a2236" }
-                            GradientStop { position: 0.8; color: "#080b14" }
-                            GradientStop { position: 1; color: "#080b14" }
-                        }
-                        startX: 0; startY: 0
-                        PathLine { x: noVideoPlaceholder.width; y: 0 }
-                        PathLine { x: noVideoPlaceholder.width; y: noVideoPlaceholder.height }
-                        PathLine { x: 0; y: noVideoPlaceholder.height }
-                        PathLine { x: 0; y: 0 }
-                    }
-                    id: placeholderShape
-                }
-                Column {
-                    anchors.centerIn: parent
-                    spacing: 8
-                    Shape {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: 48
-                        height: 48
-                        opacity: 0.4
-                        ShapePath {
-                            fillColor: Theme.textSub
-                            strokeWidth: -1
-                            scale: Qt.size(2, 2)
-                            PathSvg { path: "M21 6.5l-4 4V7c0-.55-.45-1-1-1H3c-.55 0-1 .45-1 1v10c0 .55.45 1 1 1h13c.55 0 1-.45 1-1v-3.5l4 4c.39.39 1 .11 1-.45V6.95c0-.56-.61-.84-1-.45zM15 16H4V8h11v8z" }
-                        }
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "NO VIDEO"
-                        color: Theme.textSub
-                        font.pixelSize: 1.5 * Theme.rem
-                        font.weight: Font.Bold
-                        font.letterSpacing: 0.08 * 1.5 * Theme.rem
-                    }
+            Stage {
+                id: stageView
+                width: stageSlot.width
+                height: stageSlot.height
+                session: card.session
+                states: State {
+                    name: "fullscreen"
+                    when: card.session.stage.fullscreen && card.fullscreenHost !== null
+                    ParentChange { target: stageView; parent: card.fullscreenHost; x: 0; y: 0 }
+                    PropertyChanges { target: stageView; width: card.fullscreenHost.width; height: card.fullscreenHost.height }
                 }
             }
         }

@@ -5,8 +5,18 @@
 
 namespace lumaflux {
 
-PlayerSession::PlayerSession(QObject* parent) : QObject(parent), m_table(m_library.store())
+PlayerSession::PlayerSession(QObject* parent)
+    : QObject(parent), m_table(m_library.store()), m_stage(m_stageMedia)
 {
+    // The media player's notifications drive the stage's read-outs and icon.
+    connect(&m_player, &VideoPlayer::loadedMetadata, &m_stage, &StageController::metadataLoaded);
+    connect(&m_player, &VideoPlayer::durationChanged, &m_stage, &StageController::metadataLoaded);
+    connect(&m_player, &VideoPlayer::timeUpdate, &m_stage, &StageController::timeUpdated);
+    connect(&m_player, &VideoPlayer::played, &m_stage, &StageController::playStateChanged);
+    connect(&m_player, &VideoPlayer::pausedNotification, &m_stage, &StageController::playStateChanged);
+    connect(&m_player, &VideoPlayer::endedNotification, &m_stage, &StageController::playStateChanged);
+    connect(this, &PlayerSession::seekRequested, &m_player, [this](double seconds) { m_player.setCurrentTime(seconds); });
+
     // Every store change refreshes the table and the header counts.
     connect(&m_library, &CommentLibrary::commentsChanged, &m_table, &CommentTableModel::renderTable);
     connect(&m_library, &CommentLibrary::importFailed, this, &PlayerSession::showMessage);
@@ -50,6 +60,8 @@ void PlayerSession::openVideo(const QUrl& file)
     if (file.isEmpty())
         return; // nothing chosen: nothing changes
     m_videoPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    m_player.setSource(m_videoPath);
+    m_stage.mediaSourceOpened();
     emit videoOpened(m_videoPath);
 }
 

@@ -5,6 +5,9 @@
 #include "comment_library.h"
 #include "comment_table_model.h"
 #include "settings_controller.h"
+#include "stage_controller.h"
+#include "video_player.h"
+#include "video_stage_media.h"
 
 #include <QObject>
 #include <QTimer>
@@ -18,6 +21,7 @@ class PlayerSession : public QObject {
     QML_UNCREATABLE("Made by the program")
     Q_PROPERTY(lumaflux::CommentTableModel* table READ table CONSTANT)
     Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
+    Q_PROPERTY(lumaflux::StageController* stage READ stage CONSTANT)
     Q_PROPERTY(bool titleVisible READ titleVisible NOTIFY titleVisibleChanged)
     Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
@@ -30,6 +34,8 @@ public:
     CommentLibrary& library() { return m_library; }
     CommentTableModel* table() { return &m_table; }
     SettingsController* settings() { return &m_settings; }
+    StageController* stage() { return &m_stage; }
+    VideoPlayer& videoPlayer() { return m_player; }
     bool titleVisible() const { return m_titleVisible; }
     QString messageText() const { return m_messageText; }
     QString noticeText() const { return m_noticeText; }
@@ -71,6 +77,9 @@ private:
     CommentLibrary m_library;
     CommentTableModel m_table;
     SettingsController m_settings;
+    VideoPlayer m_player;
+    VideoStageMedia m_stageMedia{m_player};
+    StageController m_stage;
     bool m_titleVisible = true;
     QString m_messageText;
     QString m_noticeText;

@@ -1,0 +1,242 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Shapes
+import Lumaflux.Player
+
+// The stage: the picture box with its placeholder, the center icon and the
+// overlay control bar. Behaviour lives in the stage controller.
+Rectangle {
+    id: stage
+    objectName: "stage"
+    required property PlayerSession session
+    readonly property StageController controller: session.stage
+    readonly property string iconPlay: "M8 5v14l11-7z"
+    readonly property string iconPause: "M6 5h4v14H6zM14 5h4v14h-4z"
+    // Where the picture goes; the overlay renderer fills it.
+    property alias frameBox: videoFrame
+
+    color: "black"
+    radius: controller.fullscreen ? 0 : 16
+    border.width: controller.fullscreen ? 0 : 1
+    border.color: Theme.glassBorder
+    clip: true
+
+    Item {
+        id: videoFrame
+        objectName: "videoFrame"
+        anchors.fill: parent
+        anchors.margins: stage.border.width
+    }
+
+    Item {
+        id: noVideoPlaceholder
+        objectName: "noVideoPlaceholder"
+        anchors.fill: parent
+        anchors.margins: stage.border.width
+        visible: stage.controller.placeholderVisible
+
+        Shape {
+            id: placeholderShape
+            anchors.fill: parent
+            readonly property real r: Math.sqrt(width * width + height * height) / 2
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: RadialGradient {
+                    centerX: placeholderShape.width / 2; centerY: placeholderShape.height / 2
+                    centerRadius: placeholderShape.r
+                    focalX: placeholderShape.width / 2; focalY: placeholderShape.height / 2
+                    GradientStop { position: 0; color: "#1a2236" }
+                    GradientStop { position: 0.8; color: "#080b14" }
+                    GradientStop { position: 1; color: "#080b14" }
+                }
+                startX: 0; startY: 0
+                PathLine { x: placeholderShape.width; y: 0 }
+                PathLine { x: placeholderShape.width; y: placeholderShape.height }
+                PathLine { x: 0; y: placeholderShape.height }
+                PathLine { x: 0; y: 0 }
+            }
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            Shape {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 48
+                height: 48
+                opacity: 0.4
+                ShapePath {
+                    fillColor: Theme.textSub
+                    strokeWidth: -1
+                    scale: Qt.size(2, 2)
+                    PathSvg { path: "M21 6.5l-4 4V7c0-.55-.45-1-1-1H3c-.55 0-1 .45-1 1v10c0 .55.45 1 1 1h13c.55 0 1-.45 1-1v-3.5l4 4c.39.39 1 .11 1-.45V6.95c0-.56-.61-.84-1-.45zM15 16H4V8h11v8z" }
+                }
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "NO VIDEO"
+                color: Theme.textSub
+                font.pixelSize: 1.5 * Theme.rem
+                font.weight: Font.Bold
+                font.letterSpacing: 0.08 * 1.5 * Theme.rem
+            }
+        }
+    }
+
+    // Clicks and pointer moves anywhere on the stage; the control bar's own
+    // area is told apart by the controller.
+    MouseArea {
+        id: stageArea
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: stage.controller.hideCursor ? Qt.BlankCursor : Qt.PointingHandCursor
+        onClicked: mouse => stage.controller.stageClicked(controlBar.contains(mapToItem(controlBar, mouse.x, mouse.y)))
+        onPositionChanged: mouse => stage.controller.pointerMoved(mapToGlobal(mouse.x, mouse.y))
+        onContainsMouseChanged: {
+            stage.controller.setPointerOverStage(containsMouse)
+            if (!containsMouse)
+                stage.controller.pointerLeftStage()
+        }
+    }
+
+    // The center icon: pops and fades with each playback command.
+    Rectangle {
+        id: centerPopupIcon
+        objectName: "centerPopupIcon"
+        anchors.centerIn: parent
+        width: 84
+        height: 84
+        radius: 42
+        color: Qt.rgba(1, 1, 1, 0.1)
+        border.width: 1
+        border.color: Theme.glassBorderLight
+        opacity: 0
+        scale: 0.5
+        Text {
+            anchors.centerIn: parent
+            text: stage.controller.centerSymbol
+            color: "white"
+            font.pixelSize: 2.2 * Theme.rem
+        }
+        ParallelAnimation {
+            id: popAndFade
+            NumberAnimation { target: centerPopupIcon; property: "opacity"; from: 1; to: 0; duration: 500; easing.type: Easing.Bezier; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+            NumberAnimation { target: centerPopupIcon; property: "scale"; from: 0.5; to: 1.4; duration: 500; easing.type: Easing.Bezier; easing.bezierCurve: [0.16, 1, 0.3, 1, 1, 1] }
+        }
+        Connections {
+            target: stage.controller
+            function onCenterAnimationStarted() { popAndFade.restart() }
+        }
+    }
+
+    // The overlay control bar.
+    Item {
+        id: controlBar
+        objectName: "canvasOverlayUi"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: bars.implicitHeight + 22 + 16
+        opacity: stage.controller.controlBarVisible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 0.3; color: Qt.rgba(9 / 255, 13 / 255, 22 / 255, 0.3) }
+                GradientStop { position: 1; color: Qt.rgba(9 / 255, 13 / 255, 22 / 255, 0.95) }
+            }
+        }
+        HoverHandler {
+            id: barHover
+            onHoveredChanged: stage.controller.setPointerOverControlBar(hovered)
+        }
+
+        Column {
+            id: bars
+            x: 22
+            y: 22
+            width: parent.width - 44
+            spacing: 12
+
+            Row {
+                width: parent.width
+                spacing: 12
+                Text {
+                    id: currentTimeText
+                    objectName: "currentTimeText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: stage.controller.currentTimeText
+                    color: Theme.textMain
+                    font.pixelSize: 0.85 * Theme.rem
+                }
+                Slider {
+                    id: seekBar
+                    objectName: "seekBar"
+                    property string inputKind: "range"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - currentTimeText.width - durationTimeText.width - 24
+                    from: 0
+                    to: stage.controller.seekMaximum
+                    stepSize: 0.1
+                    value: stage.controller.seekValue
+                    focusPolicy: Qt.StrongFocus
+                    onPressedChanged: pressed ? stage.controller.seekPressed() : stage.controller.seekReleased()
+                    onMoved: stage.controller.seekMovedByUser(value)
+                    HoverHandler { cursorShape: stage.controller.hideCursor ? Qt.BlankCursor : Qt.PointingHandCursor }
+                    background: Rectangle {
+                        x: seekBar.leftPadding
+                        y: seekBar.topPadding + seekBar.availableHeight / 2 - 3
+                        width: seekBar.availableWidth
+                        height: 6
+                        radius: 3
+                        color: Qt.rgba(1, 1, 1, 0.25)
+                        Rectangle { width: seekBar.visualPosition * parent.width; height: 6; radius: 3; color: Theme.accentPink }
+                    }
+                    handle: Rectangle {
+                        x: seekBar.leftPadding + seekBar.visualPosition * (seekBar.availableWidth - width)
+                        y: seekBar.topPadding + seekBar.availableHeight / 2 - height / 2
+                        width: 14
+                        height: 14
+                        radius: 7
+                        color: Theme.accentPink
+                    }
+                }
+                Text {
+                    id: durationTimeText
+                    objectName: "durationTimeText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: stage.controller.durationTimeText
+                    color: Theme.textMain
+                    font.pixelSize: 0.85 * Theme.rem
+                }
+            }
+            Item {
+                width: parent.width
+                height: 34
+                IconButton {
+                    id: playBtn
+                    objectName: "playBtn"
+                    iconPath: stage.controller.showsPlayIcon ? stage.iconPlay : stage.iconPause
+                    hideCursor: stage.controller.hideCursor
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "再生 / 一時停止 (Space)"
+                    Accessible.name: "再生 / 一時停止"
+                    onClicked: stage.controller.playButtonClicked()
+                    Connections {
+                        target: stage.controller
+                        function onPlayButtonFocusReleased() { playBtn.focus = false }
+                    }
+                }
+                IconButton {
+                    objectName: "fullscreenBtn"
+                    anchors.right: parent.right
+                    text: "⛶ フルスクリーン"
+                    hideCursor: stage.controller.hideCursor
+                    onClicked: stage.controller.fullscreenButtonClicked(stage.controller.fullscreen)
+                }
+            }
+        }
+    }
+}
