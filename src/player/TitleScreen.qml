@@ -34,6 +34,7 @@ Rectangle {
 
         Flickable {
             id: scroller
+            objectName: "titleScroller"
             anchors.fill: parent
             anchors.margins: 1
             contentHeight: content.implicitHeight + 60

@@ -1,0 +1,201 @@
+// The real views, offscreen: layout widths, theater mode, the title screen's
+// triggers, the font items, the message box, row jumps and key routing.
+#include "app_config.h"
+#include "keyboard_router.h"
+#include "main_window.h"
+#include "player_session.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+
+using namespace lumaflux;
+
+namespace {
+
+struct OpenWindow {
+    std::unique_ptr<PlayerSession> session = std::make_unique<PlayerSession>();
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+    std::unique_ptr<KeyboardRouter> keys;
+
+    explicit OpenWindow(QSize size = QSize(1280, 720))
+    {
+        AppConfig config = *buildConfiguration().config;
+        config.window.innerSize = size;
+        window = createMainWindow(*engine, config, session.get()).window;
+        if (window) {
+            keys = std::make_unique<KeyboardRouter>(*window, *session->stage());
+            QTest::qWaitForWindowExposed(window);
+        }
+    }
+    QQuickItem* item(const char* name) const { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); }
+    void click(const char* name) const
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
+    }
+};
+
+} // namespace
+
+class TestViews : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyPageLook(); }
+    void layoutWidths_data();
+    void layoutWidths();
+    void theaterModeGivesTheStageTheRow();
+    void titleScreenTriggers();
+    void fontModeSwitchesTheFontItems();
+    void refusedImportShowsTheMessage();
+    void rowClickJumps();
+    void spaceTypesInTextFieldsAndCheckboxesDropFocus();
+};
+
+void TestViews::layoutWidths_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<double>("leftWidth");
+    QTest::addColumn<double>("chatWidth");
+    QTest::addColumn<bool>("stacked");
+    QTest::newRow("1280") << 1280 << 919.5 << 306.5 << false;
+    QTest::newRow("901") << 901 << 567.0 << 280.0 << false;
+    QTest::newRow("900") << 900 << 864.0 << 864.0 << true;
+}
+
+void TestViews::layoutWidths()
+{
+    QFETCH(int, windowWidth);
+    OpenWindow w(QSize(windowWidth, 720));
+    QVERIFY(w.window);
+    QQuickItem* left = w.item("leftPanel");
+    QQuickItem* chat = w.item("chatPanel");
+    QVERIFY(left && chat);
+    QTEST(left->width(), "leftWidth");
+    QTEST(chat->width(), "chatWidth");
+    QFETCH(bool, stacked);
+    if (stacked) {
+        QCOMPARE(chat->height(), 420.0);
+        QVERIFY(chat->y() > left->y() + left->height());
+    } else {
+        QCOMPARE(chat->y(), left->y());
+        QCOMPARE(chat->x(), left->x() + left->width() + 18);
+    }
+}
+
+void TestViews::theaterModeGivesTheStageTheRow()
+{
+    OpenWindow w;
+    w.session->stage()->fullscreenStateChanged(true);
+    QVERIFY(!w.item("chatPanel")->isVisible());
+    QCOMPARE(w.item("leftPanel")->width(), 1280.0 - 36);
+    w.session->stage()->fullscreenStateChanged(false);
+    QVERIFY(w.item("chatPanel")->isVisible());
+}
+
+void TestViews::titleScreenTriggers()
+{
+    OpenWindow w;
+    QVERIFY(w.session->titleVisible());
+    // The start button is at the end of the card: scroll there first.
+    QQuickItem* scroller = w.item("titleScroller");
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    w.click("startPlayerBtn");
+    QVERIFY(!w.session->titleVisible());
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible()); // after its fade
+    w.click("openSettingsBtn");
+    QVERIFY(w.session->titleVisible());
+    w.session->closeTitleModal();
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    w.click("headerTitleLink");
+    QVERIFY(w.session->titleVisible());
+}
+
+void TestViews::fontModeSwitchesTheFontItems()
+{
+    OpenWindow w;
+    QVERIFY(w.item("presetFontWrapper")->isVisible());
+    QVERIFY(!w.item("fileFontWrapper")->isVisible());
+    w.session->settings()->setFontMode(QStringLiteral("file"));
+    QVERIFY(!w.item("presetFontWrapper")->isVisible());
+    QVERIFY(w.item("fileFontWrapper")->isVisible());
+    w.session->settings()->setFontMode(QStringLiteral("preset"));
+    QVERIFY(w.item("presetFontWrapper")->isVisible());
+}
+
+void TestViews::refusedImportShowsTheMessage()
+{
+    OpenWindow w;
+    w.session->library().importBytes("{ not json");
+    QTRY_COMPARE(w.session->messageText(), QStringLiteral("JSONファイルの解析に失敗しました"));
+    QObject* box = w.window->findChild<QObject*>(QStringLiteral("messageBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->property("visible").toBool());
+    QCOMPARE(w.window->findChild<QQuickItem*>(QStringLiteral("messageText"))->property("text").toString(),
+             QStringLiteral("JSONファイルの解析に失敗しました"));
+}
+
+void TestViews::rowClickJumps()
+{
+    OpenWindow w;
+    QSignalSpy seeks(w.session.get(), &PlayerSession::seekRequested);
+    QSignalSpy laneResets(w.session.get(), &PlayerSession::laneResetRequested);
+    QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+    w.session->library().importBytes(R"([{"body":"first","vposMs":2500},{"body":"second","vposMs":7000}])");
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(w.item("totalCount")->property("text").toString(), QStringLiteral("2"));
+    QQuickItem* body = w.item("commentTableBody");
+    QVERIFY(body);
+    QTRY_VERIFY(body->property("count").toInt() == 2);
+    // The second row lies below the heading and the first row.
+    // The rows are the list's visual children that carry a body; the list
+    // makes them when it next lays itself out.
+    const auto findRow = [body](const QString& text) -> QQuickItem* {
+        for (QQuickItem* row : body->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (row->property("body").toString() == text)
+                return row;
+        }
+        return nullptr;
+    };
+    QQuickItem* secondRow = nullptr;
+    QTRY_VERIFY((secondRow = findRow(QStringLiteral("second"))) != nullptr);
+    // Scroll the title card until the row is in view.
+    QQuickItem* scroller = w.item("titleScroller");
+    QQuickItem* scrolled = scroller->property("contentItem").value<QQuickItem*>();
+    const double rowTop = secondRow->mapToItem(scrolled, QPointF(0, 0)).y();
+    scroller->setProperty("contentY", std::max(0.0, rowTop - scroller->height() / 2));
+    const QPointF center = secondRow->mapToScene(QPointF(secondRow->width() / 2, secondRow->height() / 2));
+    QTest::mouseClick(w.window, Qt::LeftButton, {}, center.toPoint());
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.first().first().toDouble(), 7.0);
+    QCOMPARE(laneResets.count(), 1);
+    QVERIFY(!w.session->titleVisible());
+}
+
+void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
+{
+    OpenWindow w;
+    QQuickItem* field = w.item("myUserIdInput");
+    field->forceActiveFocus();
+    QTest::keyClick(w.window, Qt::Key_End);
+    QTest::keyClick(w.window, Qt::Key_Space);
+    QTest::keyClick(w.window, Qt::Key_X);
+    QCOMPARE(w.session->settings()->myUserId(), QStringLiteral("my_user x"));
+
+    w.click("myPremiumToggle");
+    QVERIFY(!w.session->settings()->myPremium());
+    QVERIFY(!w.item("myPremiumToggle")->hasActiveFocus());
+}
+
+QTEST_MAIN(TestViews)
+#include "test_views.moc"
