@@ -83,7 +83,7 @@ QString helpText()
         "      --screenshot PNG  with --quit-after: save the window's picture first\n"
         "      --window-size WxH start with this inner size\n"
         "      --action NAME     drive the window into a state first: close-title,\n"
-        "                        fullscreen (repeatable)\n"
+        "                        fullscreen, pointer-on-stage, play (repeatable)\n"
         "\n"
         "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
         "      Imports the comment file and writes it as the player's JSON or CSV export\n"

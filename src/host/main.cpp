@@ -106,6 +106,11 @@ int main(int argc, char* argv[])
             session.closeTitleModal();
         else if (action == u"fullscreen")
             session.stage()->fullscreenButtonClicked(false);
+        else if (action == u"pointer-on-stage") {
+            session.stage()->setPointerOverStage(true);
+            session.stage()->pointerMoved(QPointF(1, 1));
+        } else if (action == u"play")
+            session.stage()->togglePlay();
     }
     if (commandLine.quitAfterMs >= 0) {
         QQuickWindow* quickWindow = window.window;
