@@ -1,0 +1,219 @@
+#include "comment_painter.h"
+
+#include "frame_geometry.h"
+#include "gaussian_blur.h"
+#include "look_painter.h"
+
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumaflux {
+
+QColor rainbowColorAt(double hue, double t)
+{
+    const double hues[3] = {hue, std::fmod(hue + 120, 360.0), std::fmod(hue + 240, 360.0)};
+    t = std::clamp(t, 0.0, 1.0);
+    const int i = t < 0.5 ? 0 : 1;
+    const double f = (t - 0.5 * i) / 0.5;
+    const QColor a = QColor::fromHslF(float(hues[i] / 360), 1.f, 0.6f).toRgb();
+    const QColor b = QColor::fromHslF(float(hues[i + 1] / 360), 1.f, 0.6f).toRgb();
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * f),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * f));
+}
+
+QLinearGradient rainbowGradient(double hue, QPointF from, double width)
+{
+    QLinearGradient gradient(from, QPointF(from.x() + width, from.y()));
+    gradient.setSpread(QGradient::PadSpread);
+    gradient.setColorAt(0, QColor::fromHslF(float(hue / 360), 1.f, 0.6f));
+    gradient.setColorAt(0.5, QColor::fromHslF(float(std::fmod(hue + 120, 360.0) / 360), 1.f, 0.6f));
+    gradient.setColorAt(1, QColor::fromHslF(float(std::fmod(hue + 240, 360.0) / 360), 1.f, 0.6f));
+    return gradient;
+}
+
+static QPainterPath glyphPath(QPointF origin, const QFont& font, const QString& text)
+{
+    QPainterPath path;
+    path.addText(origin, font, text);
+    return path;
+}
+
+void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
+{
+    painter.save();
+    painter.setTransform(paint.transform, true);
+    painter.setOpacity(painter.opacity() * paint.opacity);
+    if (!paint.chars.empty()) {
+        for (const PlacedChar& ch : paint.chars)
+            paintTextLook(painter, glyphPath(ch.origin, paint.font, ch.text), paint.look);
+    } else {
+        const QPainterPath path = glyphPath(paint.origin, paint.font, paint.text);
+        if (paint.rainbow) {
+            const QBrush brush(rainbowGradient(paint.rainbowHue, paint.origin, paint.textWidth));
+            paintTextLook(painter, path, paint.look, &brush);
+        } else {
+            paintTextLook(painter, path, paint.look);
+        }
+    }
+    painter.restore();
+}
+
+Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind)
+{
+    const QPainterPath path = glyphPath(QPointF(0, 0), font, text);
+    QRectF bounds = path.boundingRect();
+    if (kind != SpriteKind::FillMask) {
+        const double widest = std::max(look.outlineWidth, look.secondOutline ? look.secondOutlineWidth : 0.0);
+        bounds |= QPainterPathStroker(outlinePen(Qt::black, widest)).createStroke(path).boundingRect();
+        if (look.shadow.active()) {
+            const int pad = blurPadding(look.shadow.blur / 2) + 1;
+            const QRectF cast = bounds.adjusted(-pad, -pad, pad, pad)
+                                    .translated(look.shadow.offsetX, look.shadow.offsetY);
+            bounds |= cast;
+        }
+    }
+    const QRect pixels(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
+                       QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
+    Sprite sprite;
+    sprite.offset = pixels.topLeft();
+    if (text.isEmpty() || pixels.isEmpty()) {
+        sprite.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        sprite.image.fill(Qt::transparent);
+        return sprite;
+    }
+    const QImage::Format format = kind == SpriteKind::FillMask ? QImage::Format_Alpha8
+                                                               : QImage::Format_ARGB32_Premultiplied;
+    sprite.image = QImage(pixels.size(), format);
+    sprite.image.fill(Qt::transparent);
+    QPainter p(&sprite.image);
+    p.translate(-pixels.topLeft());
+    switch (kind) {
+    case SpriteKind::Full: paintTextLook(p, path, look); break;
+    case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
+    case SpriteKind::FillMask: {
+        TextLook white = look;
+        white.fillColor = Qt::white;
+        paintTextLook(p, path, white, nullptr, LookLayers::FillOnly);
+        break;
+    }
+    }
+    return sprite;
+}
+
+const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                     SpriteKind kind)
+{
+    SpriteKey key{text, paint.fontSize, paint.familyId, look, kind};
+    if (kind == SpriteKind::FillMask) {
+        // The mask does not depend on colours or outlines.
+        key.look = TextLook{};
+    }
+    if (const Sprite* hit = m_cache.find(key))
+        return *hit;
+    return m_cache.insert(key, buildSprite(text, paint.font, look, kind));
+}
+
+// Blends the fill mask in the rainbow's colours, column by column.
+static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, const CommentPaint& paint,
+                             QPointF gradientOrigin)
+{
+    const QRect area = QRect(at + mask.offset, mask.image.size()) & target.rect();
+    if (area.isEmpty())
+        return;
+    std::vector<QRgb> columns(size_t(area.width()));
+    for (int x = 0; x < area.width(); ++x) {
+        const double t = paint.textWidth > 0
+            ? (area.x() + x + 0.5 - gradientOrigin.x()) / paint.textWidth : 0.0;
+        columns[size_t(x)] = rainbowColorAt(paint.rainbowHue, t).rgb();
+    }
+    const QPoint maskOrigin = at + mask.offset;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* m = mask.image.constScanLine(y - maskOrigin.y()) + (area.x() - maskOrigin.x());
+        QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.x();
+        for (int x = 0; x < area.width(); ++x) {
+            const uint a = m[x];
+            if (a == 0)
+                continue;
+            const QRgb c = columns[size_t(x)];
+            if (a == 255) {
+                d[x] = c;
+                continue;
+            }
+            const uint inv = 255 - a;
+            const QRgb o = d[x];
+            d[x] = qRgba(int((qRed(c) * a + qRed(o) * inv + 127) / 255),
+                         int((qGreen(c) * a + qGreen(o) * inv + 127) / 255),
+                         int((qBlue(c) * a + qBlue(o) * inv + 127) / 255),
+                         int((255 * a + qAlpha(o) * inv + 127) / 255));
+        }
+    }
+}
+
+void CommentPainter::drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look)
+{
+    const QPointF origin = paint.transform.map(paint.origin);
+    const QPoint at(int(near(origin.x())), int(near(origin.y())));
+    const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
+    painter.drawImage(at + below.offset, below.image);
+    const Sprite& mask = sprite(paint.text, paint, look, SpriteKind::FillMask);
+    auto* target = dynamic_cast<QImage*>(painter.device());
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) {
+        drawDirect(painter, paint);
+        return;
+    }
+    blendRainbowFill(*target, mask, at, paint, origin);
+}
+
+void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
+{
+    if (m_mode == Mode::Direct) {
+        drawDirect(painter, paint);
+        return;
+    }
+    TextLook look = paint.look;
+    if (paint.neon && look.shadow.blur > 0) {
+        // An animated glow: reuse blurs at a few levels, 2.5 reference units apart.
+        const double step = 2.5 * paint.scaleRatio;
+        look.shadow.blur = std::round(look.shadow.blur / step) * step;
+    }
+    const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
+    const bool offsetShadow = look.shadow.active() && (look.shadow.offsetX != 0 || look.shadow.offsetY != 0);
+    if (!translationOnly && offsetShadow) {
+        // A shadow's offset does not turn or scale with the text; a sprite would.
+        drawDirect(painter, paint);
+        return;
+    }
+    if (paint.rainbow && paint.chars.empty() && translationOnly && paint.opacity == 1
+        && painter.opacity() == 1) {
+        drawRainbowCached(painter, paint, look);
+        return;
+    }
+    if (paint.rainbow) {
+        drawDirect(painter, paint);
+        return;
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * paint.opacity);
+    if (!paint.chars.empty()) {
+        for (const PlacedChar& ch : paint.chars) {
+            const Sprite& s = sprite(ch.text, paint, look, SpriteKind::Full);
+            const QPointF o = paint.transform.map(ch.origin);
+            painter.drawImage(QPoint(int(near(o.x())), int(near(o.y()))) + s.offset, s.image);
+        }
+    } else if (translationOnly) {
+        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
+        const QPointF o = paint.transform.map(paint.origin);
+        painter.drawImage(QPoint(int(near(o.x())), int(near(o.y()))) + s.offset, s.image);
+    } else {
+        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
+        painter.setTransform(paint.transform, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(paint.origin + QPointF(s.offset), s.image);
+    }
+    painter.restore();
+}
+
+} // namespace lumaflux
