@@ -93,6 +93,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     switch (kind) {
     case SpriteKind::Full: paintTextLook(p, path, look); break;
     case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
+    case SpriteKind::Fill: paintTextLook(p, path, look, nullptr, LookLayers::FillOnly); break;
     case SpriteKind::FillMask: {
         TextLook white = look;
         white.fillColor = Qt::white;
@@ -204,9 +205,19 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
             painter.drawImage(QPoint(int(near(o.x())), int(near(o.y()))) + s.offset, s.image);
         }
     } else if (translationOnly) {
-        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
         const QPointF o = paint.transform.map(paint.origin);
-        painter.drawImage(QPoint(int(near(o.x())), int(near(o.y()))) + s.offset, s.image);
+        const QPoint at(int(near(o.x())), int(near(o.y())));
+        if (paint.opacity < 1) {
+            // The alpha applies to the outline and the fill one after the other,
+            // so the outline's inner half shows through a faded fill.
+            const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
+            painter.drawImage(at + below.offset, below.image);
+            const Sprite& fill = sprite(paint.text, paint, look, SpriteKind::Fill);
+            painter.drawImage(at + fill.offset, fill.image);
+        } else {
+            const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
+            painter.drawImage(at + s.offset, s.image);
+        }
     } else {
         const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
         painter.setTransform(paint.transform, true);

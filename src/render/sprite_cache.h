@@ -16,7 +16,8 @@ namespace lumaflux {
 enum class SpriteKind : uint8_t {
     Full,       // outlines, shadows and fill: the whole look
     BelowFill,  // everything under the fill, for fills that change every frame
-    FillMask    // the fill's coverage as Alpha8
+    FillMask,   // the fill's coverage as Alpha8
+    Fill        // the fill alone, in its colour
 };
 
 struct SpriteKey {

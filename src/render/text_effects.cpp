@@ -133,11 +133,15 @@ double pulseScale(double elapsed) { return 1 + std::sin(elapsed / 120) * 0.15; }
 
 double zoomInScale(double elapsed) { return 0.4 + 0.6 * std::min(1.0, elapsed / 400); }
 
-QPointF glitchOffset(const QString& idText, double elapsed, double scaleRatio)
+QString glitchKey(const QString& idText, double elapsed)
 {
     const double step = std::floor(elapsed / 70);
-    const QString key = idText + u'_' + QString::fromStdString(jsNumberText(step));
-    const int64_t j = hashMagnitude(hashString(key));
+    return idText + u'_' + QString::fromStdString(jsNumberText(step));
+}
+
+QPointF glitchOffsetFromHash(int32_t keyHash, double scaleRatio)
+{
+    const int64_t j = hashMagnitude(keyHash);
     return QPointF(double((j % 11) - 5) * scaleRatio, double(((j / 11) % 7) - 3) * scaleRatio);
 }
 

@@ -52,7 +52,13 @@ double rotateAngle(double elapsed);
 QPointF shakeOffset(int32_t idHash, double elapsed, double scaleRatio);
 double pulseScale(double elapsed);
 double zoomInScale(double elapsed);
-QPointF glitchOffset(const QString& idText, double elapsed, double scaleRatio);
+// The glitch hashes "<id text>_<step>", the step changing every 70 ms.
+QString glitchKey(const QString& idText, double elapsed);
+QPointF glitchOffsetFromHash(int32_t keyHash, double scaleRatio);
+inline QPointF glitchOffset(const QString& idText, double elapsed, double scaleRatio)
+{
+    return glitchOffsetFromHash(hashString(glitchKey(idText, elapsed)), scaleRatio);
+}
 double blinkAlpha(double elapsed);
 double fadeInAlpha(double elapsed);
 double neonBlur(double elapsed, double scaleRatio);
