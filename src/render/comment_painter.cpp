@@ -61,7 +61,7 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
     painter.restore();
 }
 
-Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind)
+Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
 {
     const QPainterPath path = glyphPath(QPointF(0, 0), font, text);
     QRectF bounds = path.boundingRect();
@@ -93,7 +93,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     switch (kind) {
     case SpriteKind::Full: paintTextLook(p, path, look); break;
     case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
-    case SpriteKind::Fill: paintTextLook(p, path, look, nullptr, LookLayers::FillOnly); break;
+    case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer))); break;
     case SpriteKind::FillMask: {
         TextLook white = look;
         white.fillColor = Qt::white;
@@ -105,16 +105,16 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
 }
 
 const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                     SpriteKind kind)
+                                     SpriteKind kind, int layer)
 {
-    SpriteKey key{text, paint.fontSize, paint.familyId, look, kind};
+    SpriteKey key{text, paint.fontSize, paint.familyId, look, kind, layer};
     if (kind == SpriteKind::FillMask) {
         // The mask does not depend on colours or outlines.
         key.look = TextLook{};
     }
     if (const Sprite* hit = m_cache.find(key))
         return *hit;
-    return m_cache.insert(key, buildSprite(text, paint.font, look, kind));
+    return m_cache.insert(key, buildSprite(text, paint.font, look, kind, layer));
 }
 
 // Blends the fill mask in the rainbow's colours, column by column.
@@ -208,12 +208,13 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
         const QPointF o = paint.transform.map(paint.origin);
         const QPoint at(int(near(o.x())), int(near(o.y())));
         if (paint.opacity < 1) {
-            // The alpha applies to the outline and the fill one after the other,
-            // so the outline's inner half shows through a faded fill.
-            const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
-            painter.drawImage(at + below.offset, below.image);
-            const Sprite& fill = sprite(paint.text, paint, look, SpriteKind::Fill);
-            painter.drawImage(at + fill.offset, fill.image);
+            // The alpha applies to each outline, shadow and fill one after the
+            // other, so the outline's inner half shows through a faded fill.
+            const int layers = int(lookOps(look).size());
+            for (int layer = 0; layer < layers; ++layer) {
+                const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Layer, layer);
+                painter.drawImage(at + s.offset, s.image);
+            }
         } else {
             const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
             painter.drawImage(at + s.offset, s.image);

@@ -56,7 +56,8 @@ public:
     static void drawDirect(QPainter& painter, const CommentPaint& paint);
 
 private:
-    const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind);
+    const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                         int layer = 0);
     void drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look);
 
     Mode m_mode;
@@ -64,6 +65,6 @@ private:
 };
 
 // Rasterises a look into a sprite (exposed for tests and tools).
-Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind);
+Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer = 0);
 
 } // namespace lumaflux

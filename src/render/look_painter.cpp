@@ -51,30 +51,49 @@ void paintShadow(QPainter& painter, const QPainterPath& deviceShape, const Shado
     painter.restore();
 }
 
-static void strokePass(QPainter& painter, const QPainterPath& glyphs, const QColor& color, double width,
-                       const ShadowSpec& shadow)
+std::vector<LookOp> lookOps(const TextLook& look)
 {
-    const QPen pen = outlinePen(color, width);
-    if (shadow.active()) {
-        QPainterPathStroker stroker(pen);
-        paintShadow(painter, painter.worldTransform().map(stroker.createStroke(glyphs)), shadow);
+    std::vector<LookOp> ops;
+    const bool shadow = look.shadow.active();
+    auto stroke = [&](const QColor& color, double width) {
+        if (shadow)
+            ops.push_back({LookOp::Kind::StrokeShadow, color, width});
+        ops.push_back({LookOp::Kind::Stroke, color, width});
+    };
+    stroke(look.outlineColor, look.outlineWidth);
+    if (look.secondOutline)
+        stroke(Qt::black, look.secondOutlineWidth);
+    if (shadow)
+        ops.push_back({LookOp::Kind::FillShadow, look.fillColor, 0});
+    ops.push_back({LookOp::Kind::Fill, look.fillColor, 0});
+    return ops;
+}
+
+void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
+                 const QBrush* fill)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    switch (op.kind) {
+    case LookOp::Kind::StrokeShadow: {
+        QPainterPathStroker stroker(outlinePen(op.color, op.width));
+        paintShadow(painter, painter.worldTransform().map(stroker.createStroke(glyphs)), look.shadow);
+        break;
     }
-    painter.strokePath(glyphs, pen);
+    case LookOp::Kind::Stroke: painter.strokePath(glyphs, outlinePen(op.color, op.width)); break;
+    case LookOp::Kind::FillShadow: paintShadow(painter, painter.worldTransform().map(glyphs), look.shadow); break;
+    case LookOp::Kind::Fill: painter.fillPath(glyphs, fill ? *fill : QBrush(op.color)); break;
+    }
 }
 
 void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look,
                    const QBrush* fill, LookLayers layers)
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (layers != LookLayers::FillOnly) {
-        strokePass(painter, glyphs, look.outlineColor, look.outlineWidth, look.shadow);
-        if (look.secondOutline)
-            strokePass(painter, glyphs, Qt::black, look.secondOutlineWidth, look.shadow);
-        if (look.shadow.active())
-            paintShadow(painter, painter.worldTransform().map(glyphs), look.shadow);
+    for (const LookOp& op : lookOps(look)) {
+        const bool isFill = op.kind == LookOp::Kind::Fill;
+        if ((layers == LookLayers::BelowFill && isFill) || (layers == LookLayers::FillOnly && !isFill))
+            continue;
+        paintLookOp(painter, glyphs, look, op, fill);
     }
-    if (layers != LookLayers::BelowFill)
-        painter.fillPath(glyphs, fill ? *fill : QBrush(look.fillColor));
 }
 
 } // namespace lumaflux

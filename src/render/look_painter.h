@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <vector>
+
 namespace lumaflux {
 
 enum class LookLayers {
@@ -18,6 +20,19 @@ enum class LookLayers {
 };
 
 QPen outlinePen(const QColor& color, double width);
+
+// The separate drawing operations of a look, in order: each outline pass and
+// then the fill, each preceded by its shadow when the look casts one.
+struct LookOp {
+    enum class Kind { StrokeShadow, Stroke, FillShadow, Fill } kind;
+    QColor color;
+    double width = 0;
+};
+std::vector<LookOp> lookOps(const TextLook& look);
+
+// Paints one operation of lookOps(look).
+void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
+                 const QBrush* fill = nullptr);
 
 // Paints at the painter's current transform, opacity and clip. fill replaces
 // the look's fill colour when given (a gradient, for instance).

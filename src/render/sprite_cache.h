@@ -17,7 +17,7 @@ enum class SpriteKind : uint8_t {
     Full,       // outlines, shadows and fill: the whole look
     BelowFill,  // everything under the fill, for fills that change every frame
     FillMask,   // the fill's coverage as Alpha8
-    Fill        // the fill alone, in its colour
+    Layer       // one drawing operation of the look (SpriteKey::layer), for faded comments
 };
 
 struct SpriteKey {
@@ -26,6 +26,7 @@ struct SpriteKey {
     int familyId = 0;
     TextLook look;
     SpriteKind kind = SpriteKind::Full;
+    int layer = 0;
     friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
 };
 
