@@ -61,6 +61,35 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
     painter.restore();
 }
 
+// Cuts away fully transparent borders: every pixel of a sprite is composed in
+// every frame it is drawn.
+static void cropToInk(Sprite& sprite)
+{
+    const QImage& image = sprite.image;
+    const int bytesPerPixel = image.depth() / 8;
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const bool ink = bytesPerPixel == 1 ? row[x] != 0
+                                                : qAlpha(reinterpret_cast<const QRgb*>(row)[x]) != 0;
+            if (!ink)
+                continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (bottom < 0)
+        return;
+    const QRect ink(QPoint(left, top), QPoint(right, bottom));
+    if (ink == image.rect())
+        return;
+    sprite.image = image.copy(ink);
+    sprite.offset += ink.topLeft();
+}
+
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
 {
     const QPainterPath path = glyphPath(QPointF(0, 0), font, text);
@@ -153,18 +182,30 @@ static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, cons
     }
 }
 
+// The surface itself when a fill can be blended straight into it: a
+// premultiplied image painted without transform or fading.
+static QImage* blitTarget(QPainter& painter)
+{
+
+    auto* image = dynamic_cast<QImage*>(painter.device());
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || painter.opacity() != 1
+        || painter.worldTransform().type() != QTransform::TxNone)
+        return nullptr;
+    return image;
+}
+
 void CommentPainter::drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look)
 {
     const QPointF origin = paint.transform.map(paint.origin);
     const QPoint at(int(near(origin.x())), int(near(origin.y())));
-    const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
-    painter.drawImage(at + below.offset, below.image);
-    const Sprite& mask = sprite(paint.text, paint, look, SpriteKind::FillMask);
-    auto* target = dynamic_cast<QImage*>(painter.device());
-    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) {
+    QImage* target = blitTarget(painter);
+    if (!target) {
         drawDirect(painter, paint);
         return;
     }
+    const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
+    painter.drawImage(at + below.offset, below.image);
+    const Sprite& mask = sprite(paint.text, paint, look, SpriteKind::FillMask);
     blendRainbowFill(*target, mask, at, paint, origin);
 }
 
