@@ -46,12 +46,29 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
         m_speech.check(c, elapsed);
         if (!(elapsed >= 0 && elapsed <= durationMs))
             continue;
-        drawComment(painter, c, elapsed, durationMs, vBox, settings);
+        drawComment(&painter, c, elapsed, durationMs, vBox, settings);
         ++m_drawn;
     }
 }
 
-void CommentPass::drawComment(QPainter& painter, Comment& c, double elapsed, double durationMs,
+void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox,
+                            const FrameSettings& settings)
+{
+    m_geometry = computeFrameGeometry(vBox, settings.strokeWInput);
+    const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
+    const size_t windowHi = lowerBoundVpos(comments, t + 1);
+    for (size_t i = windowLo; i < windowHi; ++i) {
+        Comment& c = comments[i];
+        if (c.hasLane())
+            continue;
+        const double durationMs = (getDuration(c.body) / settings.speedFactor) * 1000;
+        const double elapsed = t - c.vposMs;
+        if (elapsed >= 0 && elapsed <= durationMs)
+            drawComment(nullptr, c, elapsed, durationMs, vBox, settings);
+    }
+}
+
+void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs,
                               const QRectF& vBox, const FrameSettings& settings)
 {
     const FrameGeometry& g = m_geometry;
@@ -91,6 +108,8 @@ void CommentPass::drawComment(QPainter& painter, Comment& c, double elapsed, dou
         case CommentPosition::Shita: c.assignedLane = m_lanes.allocateShita(c.vposMs, durationMs); break;
         }
     }
+    if (!painter)
+        return;
     const double fixedStep = fontSize + g.fixedRowGap;
     double x, y;
     switch (style.position) {
@@ -195,7 +214,7 @@ void CommentPass::drawComment(QPainter& painter, Comment& c, double elapsed, dou
     }
     if (displayText.isEmpty())
         return;
-    m_painter.draw(painter, paint);
+    m_painter.draw(*painter, paint);
 }
 
 } // namespace lumaflux

@@ -41,6 +41,9 @@ public:
     // Runs over the visible window of comments at frame time t, drawing into painter.
     void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
              const FrameSettings& settings);
+    // The same pass without drawing or speech: only gives lanes to the comments
+    // that become visible. Used to replay playback up to a moment quickly.
+    void placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
 
     LaneAllocator& lanes() { return m_lanes; }
     SpeechTrigger& speech() { return m_speech; }
@@ -52,7 +55,7 @@ public:
     int measuredCount() const { return m_measured; }
 
 private:
-    void drawComment(QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
+    void drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
                      const FrameSettings& settings);
     double measure(const QFont& font, const QString& text);
 

@@ -52,29 +52,38 @@ void OverlayRenderer::onMediaEnded()
     }
 }
 
+double OverlayRenderer::frameTime(const FrameSettings& settings)
+{
+    const double now = m_monotonic.nowMs();
+    if (!m_clock.inExtension)
+        return m_clock.getSmoothVideoTimeMs(m_media, now);
+    const double extended = m_clock.extensionClock(now);
+    // Computed afresh: it follows changes of the speed setting and of the store.
+    const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor);
+    if (extended >= latest) {
+        m_clock.inExtension = false;
+        if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
+            m_hooks.stopRecording();
+        return latest;
+    }
+    // The seek bar stays where it is; only the time read-out counts on.
+    if (m_hooks.setCurrentTimeText)
+        m_hooks.setCurrentTimeText(formatTime(extended));
+    return extended;
+}
+
 void OverlayRenderer::renderFrame()
 {
     QImage& image = m_surface.image();
-    image.fill(Qt::transparent);
     const QRectF vBox = m_surface.getVideoDrawBox();
-
-    double currentTimeMs;
     const FrameSettings settings = readFrameSettings();
-    const double now = m_monotonic.nowMs();
-    if (m_clock.inExtension) {
-        currentTimeMs = m_clock.extensionClock(now);
-        const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor);
-        if (currentTimeMs >= latest) {
-            currentTimeMs = latest;
-            m_clock.inExtension = false;
-            if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
-                m_hooks.stopRecording();
-        } else if (m_hooks.setCurrentTimeText) {
-            m_hooks.setCurrentTimeText(formatTime(currentTimeMs));
-        }
-    } else {
-        currentTimeMs = m_clock.getSmoothVideoTimeMs(m_media, now);
+    if (m_placeOnly) {
+        m_lastFrameTimeMs = frameTime(settings);
+        m_pass.placeOnly(m_store.commentsForRenderer(), m_lastFrameTimeMs, vBox, settings);
+        return;
     }
+    image.fill(Qt::transparent);
+    const double currentTimeMs = frameTime(settings);
     m_lastFrameTimeMs = currentTimeMs;
 
     if (m_hooks.updateRealtimeLog)

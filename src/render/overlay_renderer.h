@@ -39,6 +39,9 @@ public:
     void renderLoop(double now);
     // Composes one overlay picture.
     void renderFrame();
+    // While set, frames only advance the clock and give lanes to the comments
+    // that come into view, without drawing: replaying playback to a moment.
+    void setPlaceOnly(bool placeOnly) { m_placeOnly = placeOnly; }
 
     // Media notifications.
     void onMediaEnded();
@@ -62,6 +65,7 @@ public:
 
 private:
     FrameSettings readFrameSettings();
+    double frameTime(const FrameSettings& settings);
 
     CommentStore& m_store;
     PlaybackMedia& m_media;
@@ -75,6 +79,7 @@ private:
     CommentPass m_pass;
     double m_lastFrameTimeMs = 0;
     quint64 m_framesDrawn = 0;
+    bool m_placeOnly = false;
 };
 
 } // namespace lumaflux
