@@ -237,8 +237,11 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
         drawDirect(painter, paint);
         return;
     }
-    painter.save();
-    painter.setOpacity(painter.opacity() * paint.opacity);
+    // Saving and restoring the painter's whole state costs more than drawing a
+    // sprite (its clip is rebuilt): change and put back only what is needed.
+    const double opacityBefore = painter.opacity();
+    if (paint.opacity != 1)
+        painter.setOpacity(opacityBefore * paint.opacity);
     if (!paint.chars.empty()) {
         for (const PlacedChar& ch : paint.chars) {
             const Sprite& s = sprite(ch.text, paint, look, SpriteKind::Full);
@@ -262,11 +265,16 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
         }
     } else {
         const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
-        painter.setTransform(paint.transform, true);
+        const QTransform transformBefore = painter.worldTransform();
+        const bool smoothBefore = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setWorldTransform(paint.transform, true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(paint.origin + QPointF(s.offset), s.image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothBefore);
+        painter.setWorldTransform(transformBefore);
     }
-    painter.restore();
+    if (paint.opacity != 1)
+        painter.setOpacity(opacityBefore);
 }
 
 } // namespace lumaflux
