@@ -6,22 +6,51 @@
 
 #include <QPainterPathStroker>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lumaflux {
 
+namespace {
+// The three stops of the rainbow gradient, interpolated in RGB.
+struct RainbowStops {
+    explicit RainbowStops(double hue)
+    {
+        for (int i = 0; i < 3; ++i)
+            stops[i] = QColor::fromHslF(float(std::fmod(hue + 120 * i, 360.0) / 360), 1.f, 0.6f).toRgb();
+    }
+    // The same as an opaque premultiplied pixel, with 8-bit fractions.
+    QRgb pixelAt(double t) const
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        const int i = t < 0.5 ? 0 : 1;
+        const int f = int((t - 0.5 * i) * 2 * 256 + 0.5);
+        const QRgb a = stops[i].rgb();
+        const QRgb b = stops[i + 1].rgb();
+        auto mix = [f](int x, int y) { return x + (((y - x) * f + 128) >> 8); };
+        return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+    }
+    QColor at(double t) const
+    {
+        t = std::clamp(t, 0.0, 1.0);
+        const int i = t < 0.5 ? 0 : 1;
+        const double f = (t - 0.5 * i) / 0.5;
+        const QColor& a = stops[i];
+        const QColor& b = stops[i + 1];
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * f),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * f));
+    }
+    QColor stops[3];
+};
+} // namespace
+
 QColor rainbowColorAt(double hue, double t)
 {
-    const double hues[3] = {hue, std::fmod(hue + 120, 360.0), std::fmod(hue + 240, 360.0)};
-    t = std::clamp(t, 0.0, 1.0);
-    const int i = t < 0.5 ? 0 : 1;
-    const double f = (t - 0.5 * i) / 0.5;
-    const QColor a = QColor::fromHslF(float(hues[i] / 360), 1.f, 0.6f).toRgb();
-    const QColor b = QColor::fromHslF(float(hues[i + 1] / 360), 1.f, 0.6f).toRgb();
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * f),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * f));
+    return RainbowStops(hue).at(t);
 }
 
 QLinearGradient rainbowGradient(double hue, QPointF from, double width)
@@ -146,6 +175,41 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
     return m_cache.insert(key, buildSprite(text, paint.font, look, kind, layer));
 }
 
+// x * a / 255 on all four channels of a premultiplied pixel at once.
+static inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// (x * a + 127) / 255 on 16-bit lanes.
+static inline __m128i div255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels of opaque colour at coverages m4 (one byte each) over dst.
+static inline __m128i fillFour(__m128i color, __m128i dst, uint32_t m4)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m4)), zero); // a0 a1 a2 a3 (16-bit)
+    a = _mm_unpacklo_epi16(a, a);                                     // a0 a0 a1 a1 a2 a2 a3 a3
+    const __m128i alo = _mm_unpacklo_epi32(a, a);                     // a0 x4, a1 x4
+    const __m128i ahi = _mm_unpackhi_epi32(a, a);                     // a2 x4, a3 x4
+    const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(color, zero), alo)),
+                                     div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alo))));
+    const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(color, zero), ahi)),
+                                     div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, ahi))));
+    return _mm_packus_epi16(lo, hi);
+}
+
 // Blends the fill mask in the rainbow's colours, column by column.
 static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, const CommentPaint& paint,
                              QPointF gradientOrigin)
@@ -154,30 +218,34 @@ static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, cons
     if (area.isEmpty())
         return;
     std::vector<QRgb> columns(size_t(area.width()));
+    const RainbowStops stops(paint.rainbowHue);
     for (int x = 0; x < area.width(); ++x) {
         const double t = paint.textWidth > 0
             ? (area.x() + x + 0.5 - gradientOrigin.x()) / paint.textWidth : 0.0;
-        columns[size_t(x)] = rainbowColorAt(paint.rainbowHue, t).rgb();
+        columns[size_t(x)] = stops.pixelAt(t);
     }
     const QPoint maskOrigin = at + mask.offset;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar* m = mask.image.constScanLine(y - maskOrigin.y()) + (area.x() - maskOrigin.x());
         QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.x();
-        for (int x = 0; x < area.width(); ++x) {
-            const uint a = m[x];
-            if (a == 0)
+        int x = 0;
+        for (; x + 4 <= area.width(); x += 4) {
+            uint32_t m4;
+            std::memcpy(&m4, m + x, 4);
+            if (m4 == 0)
                 continue;
-            const QRgb c = columns[size_t(x)];
-            if (a == 255) {
-                d[x] = c;
+            if (m4 == 0xffffffffu) {
+                std::memcpy(d + x, columns.data() + x, 16);
                 continue;
             }
-            const uint inv = 255 - a;
-            const QRgb o = d[x];
-            d[x] = qRgba(int((qRed(c) * a + qRed(o) * inv + 127) / 255),
-                         int((qGreen(c) * a + qGreen(o) * inv + 127) / 255),
-                         int((qBlue(c) * a + qBlue(o) * inv + 127) / 255),
-                         int((255 * a + qAlpha(o) * inv + 127) / 255));
+            const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.data() + x));
+            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fillFour(color, under, m4));
+        }
+        for (; x < area.width(); ++x) {
+            const uint a = m[x];
+            if (a != 0)
+                d[x] = byteMul(columns[size_t(x)], a) + byteMul(d[x], 255 - a);
         }
     }
 }
@@ -186,7 +254,6 @@ static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, cons
 // premultiplied image painted without transform or fading.
 static QImage* blitTarget(QPainter& painter)
 {
-
     auto* image = dynamic_cast<QImage*>(painter.device());
     if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || painter.opacity() != 1
         || painter.worldTransform().type() != QTransform::TxNone)
