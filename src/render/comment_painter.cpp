@@ -142,8 +142,8 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         sprite.image.fill(Qt::transparent);
         return sprite;
     }
-    const QImage::Format format = kind == SpriteKind::FillMask ? QImage::Format_Alpha8
-                                                               : QImage::Format_ARGB32_Premultiplied;
+    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask;
+    const QImage::Format format = mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied;
     sprite.image = QImage(pixels.size(), format);
     sprite.image.fill(Qt::transparent);
     QPainter p(&sprite.image);
@@ -152,6 +152,32 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     case SpriteKind::Full: paintTextLook(p, path, look); break;
     case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
     case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer))); break;
+    case SpriteKind::GlowMask: {
+        p.strokePath(path, outlinePen(Qt::white, look.outlineWidth));
+        p.end();
+        gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
+        break;
+    }
+    case SpriteKind::FillGlowMask: {
+        p.fillPath(path, Qt::white);
+        p.end();
+        const QImage sharp = sprite.image.copy();
+        gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
+        // The fill over its own glow: both in the comment's colour.
+        for (int y = 0; y < sharp.height(); ++y) {
+            const uchar* f = sharp.constScanLine(y);
+            uchar* g = sprite.image.scanLine(y);
+            for (int x = 0; x < sharp.width(); ++x)
+                g[x] = uchar(f[x] + (g[x] * (255 - f[x]) + 127) / 255);
+        }
+        break;
+    }
+    case SpriteKind::Outlines: {
+        TextLook outlines = look;
+        outlines.shadow = ShadowSpec{};
+        paintTextLook(p, path, outlines, nullptr, LookLayers::BelowFill);
+        break;
+    }
     case SpriteKind::FillMask: {
         TextLook white = look;
         white.fillColor = Qt::white;
@@ -169,6 +195,11 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
     if (kind == SpriteKind::FillMask) {
         // The mask does not depend on colours or outlines.
         key.look = TextLook{};
+    } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines) {
+        // Colours that the sprite does not hold do not tell sprites apart.
+        key.look.fillColor = key.look.shadow.color = Qt::white;
+        if (kind != SpriteKind::Outlines)
+            key.look.outlineColor = Qt::white;
     }
     if (const Sprite* hit = m_cache.find(key))
         return *hit;
@@ -208,6 +239,32 @@ static inline __m128i fillFour(__m128i color, __m128i dst, uint32_t m4)
     const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(color, zero), ahi)),
                                      div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, ahi))));
     return _mm_packus_epi16(lo, hi);
+}
+
+// Blends a coverage mask in one colour (a glow), four pixels at a time.
+static void blendGlow(QImage& target, const Sprite& mask, QPoint at, QRgb color)
+{
+    const QRect area = QRect(at + mask.offset, mask.image.size()) & target.rect();
+    if (area.isEmpty())
+        return;
+    const QPoint maskOrigin = at + mask.offset;
+    const __m128i colors = _mm_set1_epi32(int(color));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* m = mask.image.constScanLine(y - maskOrigin.y()) + (area.x() - maskOrigin.x());
+        QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.x();
+        int x = 0;
+        for (; x + 4 <= area.width(); x += 4) {
+            uint32_t m4;
+            std::memcpy(&m4, m + x, 4);
+            if (m4 == 0)
+                continue;
+            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fillFour(colors, under, m4));
+        }
+        for (; x < area.width(); ++x)
+            if (m[x] != 0)
+                d[x] = byteMul(color, m[x]) + byteMul(d[x], 255 - m[x]);
+    }
 }
 
 // Blends the fill mask in the rainbow's colours, column by column.
@@ -261,6 +318,32 @@ static QImage* blitTarget(QPainter& painter)
     return image;
 }
 
+// The swelling glow, with its blur at one of a few levels 5 reference units
+// apart: the outline's glow, the outline, then the fill over its own glow; the
+// glow and the fill share the comment's colour, so they go in one mask.
+// (With the "double" style the black outline's own glow is left out.)
+void CommentPainter::drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint)
+{
+    const QPointF origin = paint.transform.map(paint.origin);
+    const QPoint at(int(near(origin.x())), int(near(origin.y())));
+    TextLook look = paint.look;
+    const double step = 5 * paint.scaleRatio;
+    look.shadow.blur = std::round(paint.look.shadow.blur / step) * step;
+    if (!look.shadow.active()) {
+        look.shadow = ShadowSpec{};
+        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
+        painter.drawImage(at + s.offset, s.image);
+        return;
+    }
+    const QRgb color = look.shadow.color.rgba();
+    const Sprite& outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
+    blendGlow(target, outlineGlow, at, color);
+    const Sprite& outlines = sprite(paint.text, paint, look, SpriteKind::Outlines);
+    painter.drawImage(at + outlines.offset, outlines.image);
+    const Sprite& fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
+    blendGlow(target, fill, at, look.fillColor.rgba());
+}
+
 void CommentPainter::drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look)
 {
     const QPointF origin = paint.transform.map(paint.origin);
@@ -283,10 +366,12 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
         return;
     }
     TextLook look = paint.look;
-    if (paint.neon && look.shadow.blur > 0) {
-        // An animated glow: reuse blurs at a few levels, 2.5 reference units apart.
-        const double step = 2.5 * paint.scaleRatio;
-        look.shadow.blur = std::round(look.shadow.blur / step) * step;
+    if (paint.neon) {
+        if (QImage* target = paint.chars.empty() && paint.opacity == 1
+                    && paint.transform.type() <= QTransform::TxTranslate ? blitTarget(painter) : nullptr) {
+            drawNeonCached(painter, *target, paint);
+            return;
+        }
     }
     const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
     const bool offsetShadow = look.shadow.active() && (look.shadow.offsetX != 0 || look.shadow.offsetY != 0);

@@ -59,6 +59,7 @@ private:
     const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                          int layer = 0);
     void drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look);
+    void drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint);
 
     Mode m_mode;
     SpriteCache m_cache;

@@ -17,6 +17,9 @@ enum class SpriteKind : uint8_t {
     Full,       // outlines, shadows and fill: the whole look
     BelowFill,  // everything under the fill, for fills that change every frame
     FillMask,   // the fill's coverage as Alpha8
+    GlowMask,   // the first outline's blurred coverage as Alpha8 (the look's shadow blur)
+    FillGlowMask, // the fill's coverage over its own blurred coverage as Alpha8
+    Outlines,   // the outline passes alone
     Layer       // one drawing operation of the look (SpriteKey::layer), for faded comments
 };
 
