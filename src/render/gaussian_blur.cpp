@@ -1,5 +1,6 @@
 #include "gaussian_blur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,18 +11,40 @@ int blurPadding(double sigma)
     return sigma <= 0 ? 0 : int(std::ceil(sigma * 3)) + 1;
 }
 
-static std::vector<float> gaussianKernel(double sigma, int radius)
+// Three box blurs in a row approximate a Gaussian closely (the way browsers
+// blur shadows) at a cost that does not grow with the radius.
+static std::vector<int> boxSizesForGauss(double sigma, int boxes)
 {
-    std::vector<float> kernel(size_t(2 * radius + 1));
-    double sum = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        const double w = std::exp(-(double(i) * i) / (2 * sigma * sigma));
-        kernel[size_t(i + radius)] = float(w);
-        sum += w;
+    const double ideal = std::sqrt((12 * sigma * sigma / boxes) + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double mIdeal = (12 * sigma * sigma - boxes * lower * lower - 4 * boxes * lower - 3 * boxes)
+        / (-4 * lower - 4);
+    const int m = int(std::lround(mIdeal));
+    std::vector<int> sizes;
+    for (int i = 0; i < boxes; ++i)
+        sizes.push_back(i < m ? lower : upper);
+    return sizes;
+}
+
+// One box blur of radius r along lines of `count` values `stride` apart, zero outside.
+static void boxLine(const float* in, float* out, int count, int stride, int r)
+{
+    const float scale = 1.f / float(2 * r + 1);
+    float acc = 0;
+    for (int i = 0; i <= std::min(r, count - 1); ++i)
+        acc += in[i * stride];
+    for (int i = 0; i < count; ++i) {
+        out[i * stride] = acc * scale;
+        const int add = i + r + 1;
+        const int remove = i - r;
+        if (add < count)
+            acc += in[add * stride];
+        if (remove >= 0)
+            acc -= in[remove * stride];
     }
-    for (float& w : kernel)
-        w = float(w / sum);
-    return kernel;
 }
 
 void gaussianBlurAlpha(QImage& image, double sigma)
@@ -31,40 +54,26 @@ void gaussianBlurAlpha(QImage& image, double sigma)
     Q_ASSERT(image.format() == QImage::Format_Alpha8);
     const int w = image.width();
     const int h = image.height();
-    const int radius = int(std::ceil(sigma * 3));
-    const std::vector<float> kernel = gaussianKernel(sigma, radius);
-
-    std::vector<float> tmp(size_t(w) * size_t(h));
-    std::vector<float> line(size_t(std::max(w, h)) + size_t(2 * radius));
-    // Horizontal pass into tmp, zero outside the image.
+    std::vector<float> a(size_t(w) * size_t(h));
+    std::vector<float> b(a.size());
     for (int y = 0; y < h; ++y) {
         const uchar* row = image.constScanLine(y);
-        std::fill(line.begin(), line.end(), 0.f);
         for (int x = 0; x < w; ++x)
-            line[size_t(x + radius)] = row[x];
-        float* out = tmp.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            float acc = 0;
-            const float* src = line.data() + x;
-            for (int k = 0; k <= 2 * radius; ++k)
-                acc += src[k] * kernel[size_t(k)];
-            out[x] = acc;
-        }
+            a[size_t(y) * size_t(w) + size_t(x)] = row[x];
     }
-    // Vertical pass back into the image.
-    uchar* bits = image.bits();
-    const qsizetype bpl = image.bytesPerLine();
-    for (int x = 0; x < w; ++x) {
-        std::fill(line.begin(), line.end(), 0.f);
+    for (int size : boxSizesForGauss(sigma, 3)) {
+        const int r = (size - 1) / 2;
+        if (r <= 0)
+            continue;
         for (int y = 0; y < h; ++y)
-            line[size_t(y + radius)] = tmp[size_t(y) * size_t(w) + size_t(x)];
-        for (int y = 0; y < h; ++y) {
-            float acc = 0;
-            const float* src = line.data() + y;
-            for (int k = 0; k <= 2 * radius; ++k)
-                acc += src[k] * kernel[size_t(k)];
-            bits[y * bpl + x] = uchar(std::lround(std::min(255.f, acc)));
-        }
+            boxLine(a.data() + size_t(y) * size_t(w), b.data() + size_t(y) * size_t(w), w, 1, r);
+        for (int x = 0; x < w; ++x)
+            boxLine(b.data() + x, a.data() + x, h, w, r);
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = uchar(std::clamp(std::lround(a[size_t(y) * size_t(w) + size_t(x)]), 0L, 255L));
     }
 }
 

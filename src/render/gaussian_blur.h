@@ -1,5 +1,6 @@
 #pragma once
-// Gaussian blur of an 8-bit alpha mask, for text shadows and glows.
+// Gaussian blur of an 8-bit alpha mask, for text shadows and glows
+// (three box blurs, within a few percent of the true Gaussian).
 #include <QImage>
 
 namespace lumaflux {

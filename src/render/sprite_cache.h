@@ -46,7 +46,7 @@ struct Sprite {
 
 class SpriteCache {
 public:
-    explicit SpriteCache(size_t byteBudget = size_t(256) << 20) : m_budget(byteBudget) {}
+    explicit SpriteCache(size_t byteBudget = size_t(512) << 20) : m_budget(byteBudget) {}
 
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);
