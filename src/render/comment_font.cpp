@@ -1,0 +1,113 @@
+#include "comment_font.h"
+
+#include <QFontMetricsF>
+
+namespace lumaflux {
+
+static bool genericHint(const QString& name, QFont::StyleHint& hint)
+{
+    const QString lower = name.toLower();
+    if (lower == u"sans-serif" || lower == u"system-ui")
+        hint = QFont::SansSerif;
+    else if (lower == u"serif")
+        hint = QFont::Serif;
+    else if (lower == u"monospace")
+        hint = QFont::Monospace;
+    else if (lower == u"cursive")
+        hint = QFont::Cursive;
+    else if (lower == u"fantasy")
+        hint = QFont::Fantasy;
+    else
+        return false;
+    return true;
+}
+
+FontFamilyList parseFontFamilyList(const QString& cssList)
+{
+    FontFamilyList result;
+    qsizetype i = 0;
+    const qsizetype n = cssList.size();
+    while (i < n) {
+        while (i < n && (cssList[i].isSpace() || cssList[i] == u','))
+            ++i;
+        if (i >= n)
+            break;
+        QString name;
+        bool quoted = false;
+        const QChar quote = cssList[i];
+        if (quote == u'\'' || quote == u'"') {
+            quoted = true;
+            ++i;
+            while (i < n && cssList[i] != quote)
+                name += cssList[i++];
+            ++i; // closing quote
+            while (i < n && cssList[i] != u',')
+                ++i;
+        } else {
+            while (i < n && cssList[i] != u',')
+                name += cssList[i++];
+            name = name.simplified(); // bare names: runs of spaces count as one
+        }
+        if (name.isEmpty())
+            continue;
+        QFont::StyleHint hint;
+        if (!quoted && genericHint(name, hint)) {
+            if (result.genericFamily.isEmpty()) {
+                result.genericFamily = name.toLower();
+                result.styleHint = hint;
+            }
+            continue;
+        }
+        result.families << name;
+    }
+    return result;
+}
+
+QFont makeCommentFont(const FontFamilyList& list, int pixelSize)
+{
+    QFont font;
+    QStringList families = list.families;
+    // fontconfig resolves the generic names themselves; the style hint covers
+    // the platforms where it does not.
+    families << (list.genericFamily.isEmpty() ? QStringLiteral("sans-serif") : list.genericFamily);
+    font.setFamilies(families);
+    font.setStyleHint(list.styleHint == QFont::AnyStyle ? QFont::SansSerif : list.styleHint);
+    font.setPixelSize(std::max(1, pixelSize));
+    font.setWeight(QFont::Bold);
+    font.setKerning(true);
+    return font;
+}
+
+int FontFamilyRegistry::familyId(const QString& cssList)
+{
+    const auto it = m_ids.constFind(cssList);
+    if (it != m_ids.constEnd())
+        return it.value();
+    const int id = int(m_lists.size());
+    m_lists.push_back(parseFontFamilyList(cssList));
+    m_ids.insert(cssList, id);
+    return id;
+}
+
+const QFont& FontFamilyRegistry::font(int familyId, int pixelSize)
+{
+    const qint64 key = (qint64(familyId) << 32) | quint32(pixelSize);
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end())
+        it = m_fonts.insert(key, makeCommentFont(m_lists.at(size_t(familyId)), pixelSize));
+    return it.value();
+}
+
+double FontFamilyRegistry::charAdvance(int familyId, int pixelSize, QChar unit)
+{
+    const qint64 key = (qint64(familyId) << 32) | quint32(pixelSize);
+    QHash<char16_t, double>& widths = m_advances[key];
+    const auto it = widths.constFind(unit.unicode());
+    if (it != widths.constEnd())
+        return it.value();
+    const double width = QFontMetricsF(font(familyId, pixelSize)).horizontalAdvance(QString(unit));
+    widths.insert(unit.unicode(), width);
+    return width;
+}
+
+} // namespace lumaflux

@@ -1,0 +1,71 @@
+#pragma once
+// Draws one comment onto the overlay: from cached sprites (the normal way) or
+// by stroking and filling glyph paths directly (the exact way the sprites are
+// made with, used where a sprite cannot reproduce the look).
+#include "sprite_cache.h"
+#include "text_look.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+
+#include <vector>
+
+namespace lumaflux {
+
+struct PlacedChar {
+    QString text;   // one UTF-16 code unit
+    QPointF origin; // left end of its baseline
+};
+
+// Everything needed to draw one comment in one frame.
+struct CommentPaint {
+    QString text;              // one line: breaks already turned into spaces
+    QFont font;
+    int fontSize = 0;
+    int familyId = 0;
+    TextLook look;
+    double scaleRatio = 1;
+    QPointF origin;            // left end of the baseline, in the coordinates below
+    QTransform transform;      // maps those coordinates onto the surface
+    double opacity = 1;
+    bool rainbow = false;      // moving three-hue gradient fill
+    double rainbowHue = 0;     // hue of the first stop, degrees
+    double textWidth = 0;      // gradient length
+    bool neon = false;         // the glow swells and fades: its blur changes every frame
+    std::vector<PlacedChar> chars; // drawn character by character when not empty
+};
+
+// Colour of the rainbow gradient at t in [0, 1] for a first-stop hue.
+QColor rainbowColorAt(double hue, double t);
+QLinearGradient rainbowGradient(double hue, QPointF from, double width);
+
+class CommentPainter {
+public:
+    enum class Mode { Cached, Direct };
+
+    explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode) {}
+
+    void setMode(Mode mode) { m_mode = mode; }
+    Mode mode() const { return m_mode; }
+    SpriteCache& cache() { return m_cache; }
+
+    void draw(QPainter& painter, const CommentPaint& paint);
+    static void drawDirect(QPainter& painter, const CommentPaint& paint);
+
+private:
+    const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                         int layer = 0);
+    void drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look);
+    void drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint);
+
+    Mode m_mode;
+    SpriteCache m_cache;
+};
+
+// Rasterises a look into a sprite (exposed for tests and tools).
+Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer = 0);
+
+} // namespace lumaflux

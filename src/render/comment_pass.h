@@ -1,0 +1,71 @@
+#pragma once
+// The per-frame pass over the comments that can be on screen: speech trigger,
+// visibility, style and size, measured width, lane, position, effects, drawing.
+#include "comment.h"
+#include "comment_font.h"
+#include "comment_painter.h"
+#include "frame_geometry.h"
+#include "lane_allocator.h"
+#include "speech_trigger.h"
+#include "text_effects.h"
+#include "text_look.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <span>
+
+namespace lumaflux {
+
+// The settings one frame reads, once.
+struct FrameSettings {
+    int familyId = 0;
+    int strokeWInput = 5;
+    OutlineStyle outlineStyle = OutlineStyle::Normal;
+    TextEffect textEffect = TextEffect::None;
+    double speedFactor = 1;
+    QString defaultColor = QStringLiteral("#ffffff");
+    bool forceColor = false;
+};
+
+// Line feeds, carriage returns, tabs and form feeds drawn as spaces: always one line.
+QString oneLineText(QStringView text);
+
+// Font size of a comment: the frame's size, 1.35 times for big, 0.75 times for
+// small (small wins when both are set).
+int commentFontSize(int effectiveFontSize, bool big, bool small);
+
+class CommentPass {
+public:
+    // Runs over the visible window of comments at frame time t, drawing into painter.
+    void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
+             const FrameSettings& settings);
+    // The same pass without drawing or speech: only gives lanes to the comments
+    // that become visible. Used to replay playback up to a moment quickly.
+    void placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
+
+    LaneAllocator& lanes() { return m_lanes; }
+    SpeechTrigger& speech() { return m_speech; }
+    FontFamilyRegistry& fonts() { return m_fonts; }
+    CommentPainter& painter() { return m_painter; }
+    const FrameGeometry& geometry() const { return m_geometry; }
+    // How many comments the last pass drew, and how many widths it measured.
+    int drawnCount() const { return m_drawn; }
+    int measuredCount() const { return m_measured; }
+
+private:
+    void drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
+                     const FrameSettings& settings);
+    double measure(const QFont& font, const QString& text);
+
+    LaneAllocator m_lanes;
+    SpeechTrigger m_speech;
+    FontFamilyRegistry m_fonts;
+    CommentPainter m_painter;
+    FrameGeometry m_geometry;
+    int m_drawn = 0;
+    int m_measured = 0;
+};
+
+} // namespace lumaflux

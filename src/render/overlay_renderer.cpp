@@ -1,0 +1,103 @@
+#include "overlay_renderer.h"
+
+#include "comment_rules.h"
+
+#include <QPainter>
+
+namespace lumaflux {
+
+OverlayRenderer::OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
+                                 SettingsSource settings, RendererHooks hooks)
+    : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings))
+{
+    setHooks(std::move(hooks));
+}
+
+void OverlayRenderer::setHooks(RendererHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    m_pass.speech().setSpeakHook(m_hooks.speak);
+}
+
+void OverlayRenderer::renderLoop(double now)
+{
+    // First, so the loop goes on whatever happens in this frame.
+    if (m_hooks.requestRefresh)
+        m_hooks.requestRefresh();
+    if (m_throttle.shouldDraw(now))
+        renderFrame();
+}
+
+FrameSettings OverlayRenderer::readFrameSettings()
+{
+    const ViewerSettings s = m_settings ? m_settings() : ViewerSettings{};
+    FrameSettings f;
+    f.familyId = m_pass.fonts().familyId(commentFontFamily(s));
+    f.strokeWInput = s.outlineWidth;
+    f.outlineStyle = outlineStyleFromName(s.outlineStyle);
+    f.textEffect = textEffectFromName(s.textEffect);
+    f.speedFactor = speedFactorFrom(s.commentSpeed);
+    f.defaultColor = s.defaultColor;
+    f.forceColor = s.forceColor;
+    return f;
+}
+
+void OverlayRenderer::onMediaEnded()
+{
+    const ViewerSettings s = m_settings ? m_settings() : ViewerSettings{};
+    const double maxFinish = getMaxFinishTimeMs(m_store.comments(), speedFactorFrom(s.commentSpeed));
+    if (!m_clock.enterExtensionIfDue(maxFinish, m_media.duration(), m_monotonic.nowMs())) {
+        if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
+            m_hooks.stopRecording();
+    }
+}
+
+double OverlayRenderer::frameTime(const FrameSettings& settings)
+{
+    const double now = m_monotonic.nowMs();
+    if (!m_clock.inExtension)
+        return m_clock.getSmoothVideoTimeMs(m_media, now);
+    const double extended = m_clock.extensionClock(now);
+    // Computed afresh: it follows changes of the speed setting and of the store.
+    const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor);
+    if (extended >= latest) {
+        m_clock.inExtension = false;
+        if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
+            m_hooks.stopRecording();
+        return latest;
+    }
+    // The seek bar stays where it is; only the time read-out counts on.
+    if (m_hooks.setCurrentTimeText)
+        m_hooks.setCurrentTimeText(formatTime(extended));
+    return extended;
+}
+
+void OverlayRenderer::renderFrame()
+{
+    QImage& image = m_surface.image();
+    const QRectF vBox = m_surface.getVideoDrawBox();
+    const FrameSettings settings = readFrameSettings();
+    if (m_placeOnly) {
+        m_lastFrameTimeMs = frameTime(settings);
+        m_pass.placeOnly(m_store.commentsForRenderer(), m_lastFrameTimeMs, vBox, settings);
+        return;
+    }
+    image.fill(Qt::transparent);
+    const double currentTimeMs = frameTime(settings);
+    m_lastFrameTimeMs = currentTimeMs;
+
+    if (m_hooks.updateRealtimeLog)
+        m_hooks.updateRealtimeLog(currentTimeMs);
+
+    if (m_media.readiness() >= MediaReadiness::CurrentData)
+        m_media.drawPicture(image, vBox.toRect());
+
+    QPainter painter(&image);
+    painter.save();
+    painter.setClipRect(vBox);
+    m_pass.run(painter, m_store.commentsForRenderer(), currentTimeMs, vBox, settings);
+    painter.restore();
+    ++m_framesDrawn;
+}
+
+} // namespace lumaflux

@@ -1,0 +1,85 @@
+#pragma once
+// The frame loop: throttled display refreshes compose the overlay surface from
+// the video picture and the comments at the playback clock's frame time.
+#include "comment_pass.h"
+#include "comment_store.h"
+#include "frame_throttle.h"
+#include "monotonic_clock.h"
+#include "overlay_surface.h"
+#include "playback_clock.h"
+#include "playback_media.h"
+#include "viewer_settings.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace lumaflux {
+
+// What the frame loop calls outside the renderer. Unset hooks do nothing.
+struct RendererHooks {
+    std::function<void()> requestRefresh;                    // one callback at the next display refresh
+    std::function<void(double frameTimeMs)> updateRealtimeLog; // the chat feed catches up
+    std::function<bool()> isRecording;
+    std::function<void()> stopRecording;
+    std::function<void(const QString&)> setCurrentTimeText;  // the stage's time read-out
+    SpeechTrigger::SpeakHook speak;
+};
+
+class OverlayRenderer {
+public:
+    using SettingsSource = std::function<ViewerSettings()>;
+
+    OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
+                    SettingsSource settings, RendererHooks hooks = {});
+
+    void setHooks(RendererHooks hooks);
+
+    // The display-refresh callback: requests the next one, then draws when due.
+    void renderLoop(double now);
+    // Composes one overlay picture.
+    void renderFrame();
+    // While set, frames only advance the clock and give lanes to the comments
+    // that come into view, without drawing: replaying playback to a moment.
+    void setPlaceOnly(bool placeOnly) { m_placeOnly = placeOnly; }
+
+    // Media notifications.
+    void onMediaEnded();
+    void onMediaPlay() { m_clock.inExtension = false; }
+
+    // Fits the surface to the stage's inner size and the media's picture size.
+    bool resizeCanvas(QSize stageInnerSize) { return m_surface.resizeCanvas(stageInnerSize, m_media.naturalSize()); }
+
+    void resetLaneState() { m_pass.lanes().resetLaneState(); }
+
+    // Skip and recording start read and end the extension phase.
+    PlaybackClock& playbackClock() { return m_clock; }
+    double extensionClockNow() const { return m_clock.extensionClock(m_monotonic.nowMs()); }
+
+    const QImage& surface() const { return m_surface.image(); }
+    OverlaySurface& overlaySurface() { return m_surface; }
+    CommentPass& commentPass() { return m_pass; }
+    FrameThrottle& throttle() { return m_throttle; }
+    double lastFrameTimeMs() const { return m_lastFrameTimeMs; }
+    quint64 framesDrawn() const { return m_framesDrawn; }
+
+private:
+    FrameSettings readFrameSettings();
+    double frameTime(const FrameSettings& settings);
+
+    CommentStore& m_store;
+    PlaybackMedia& m_media;
+    const MonotonicClock& m_monotonic;
+    SettingsSource m_settings;
+    RendererHooks m_hooks;
+
+    FrameThrottle m_throttle;
+    PlaybackClock m_clock;
+    OverlaySurface m_surface;
+    CommentPass m_pass;
+    double m_lastFrameTimeMs = 0;
+    quint64 m_framesDrawn = 0;
+    bool m_placeOnly = false;
+};
+
+} // namespace lumaflux

@@ -1,0 +1,32 @@
+#include "overlay_surface.h"
+
+#include "frame_geometry.h"
+
+namespace lumaflux {
+
+OverlaySurface::OverlaySurface()
+    : m_image(300, 150, QImage::Format_ARGB32_Premultiplied)
+{
+    m_image.fill(Qt::transparent);
+}
+
+bool OverlaySurface::resizeCanvas(QSize stageInnerSize, QSize naturalSize)
+{
+    const std::optional<QRect> box = fitPictureIntoStage(stageInnerSize, naturalSize);
+    if (!box)
+        return false;
+    m_frameBox = *box;
+    int width = m_image.width();
+    int height = m_image.height();
+    if (width != box->width())
+        width = box->width();
+    if (height != box->height())
+        height = box->height();
+    if (width == m_image.width() && height == m_image.height())
+        return false;
+    m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    m_image.fill(Qt::transparent);
+    return true;
+}
+
+} // namespace lumaflux

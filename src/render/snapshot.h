@@ -1,0 +1,53 @@
+#pragma once
+// The headless snapshot: the composed overlay frame (picture and comments) at a
+// moment of a video, as the frame loop would draw it after playing from the
+// start, written without a window.
+//   snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]
+//            [--outline-width N] [--outline STYLE] [--effect EFFECT]
+//            [--font FAMILYLIST] -o FRAME.png
+#include "comment_store.h"
+#include "viewer_settings.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace lumaflux {
+
+struct SnapshotOptions {
+    QString videoPath;
+    QString commentsPath;
+    QString outputPath;
+    double atSeconds = 0;
+    QSize size;               // empty: the picture's natural size
+    ViewerSettings settings;  // the start values with the options applied
+    QString error;            // set when the arguments are unusable
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Parses the arguments that follow the word "snapshot".
+SnapshotOptions parseSnapshotArguments(const QStringList& args);
+
+QString snapshotUsage();
+
+// Where the snapshot takes its video picture from (a decoder in the program,
+// a flat picture in tests).
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    virtual QSize naturalSize() const = 0;
+    virtual double duration() const = 0;          // seconds; NaN when unknown
+    virtual bool seek(double seconds) = 0;        // false when there is no picture there
+    virtual void drawPicture(QImage& target, const QRect& rect) = 0;
+};
+
+// Replays playback from 0 to atSeconds at 120 frames a second (so comments get
+// their lanes as they would have), then composes the frame at atSeconds in a
+// surface fitted into `size` (the picture's natural size when empty, 1280 x 720
+// when the source has none).
+QImage renderSnapshot(PictureSource& source, CommentStore& store, const ViewerSettings& settings,
+                      double atSeconds, QSize size = {});
+
+} // namespace lumaflux

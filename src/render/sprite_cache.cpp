@@ -1,0 +1,62 @@
+#include "sprite_cache.h"
+
+namespace lumaflux {
+
+size_t SpriteKeyHash::operator()(const SpriteKey& key) const
+{
+    const TextLook& l = key.look;
+    return qHashMulti(0, key.text, key.fontSize, key.familyId, int(key.kind), key.layer,
+                      l.outlineColor.rgba(), l.outlineWidth, l.secondOutline, l.secondOutlineWidth,
+                      l.shadow.color.rgba(), l.shadow.blur, l.shadow.offsetX, l.shadow.offsetY,
+                      l.fillColor.rgba());
+}
+
+const Sprite* SpriteCache::find(const SpriteKey& key)
+{
+    const auto it = m_index.find(key);
+    if (it == m_index.end())
+        return nullptr;
+    m_entries.splice(m_entries.begin(), m_entries, it->second);
+    return &it->second->sprite;
+}
+
+const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
+{
+    if (const auto it = m_index.find(key); it != m_index.end()) {
+        m_bytes -= it->second->bytes;
+        m_entries.erase(it->second);
+        m_index.erase(it);
+    }
+    const size_t bytes = size_t(sprite.image.sizeInBytes()) + sizeof(Entry) + size_t(key.text.size()) * 2;
+    m_entries.push_front(Entry{key, std::move(sprite), bytes});
+    m_index.emplace(key, m_entries.begin());
+    m_bytes += bytes;
+    // The newest entry stays even when it alone exceeds the budget: it is about to be drawn.
+    evictToBudget();
+    return m_entries.front().sprite;
+}
+
+void SpriteCache::evictToBudget()
+{
+    while (m_bytes > m_budget && m_entries.size() > 1) {
+        Entry& last = m_entries.back();
+        m_bytes -= last.bytes;
+        m_index.erase(last.key);
+        m_entries.pop_back();
+    }
+}
+
+void SpriteCache::setByteBudget(size_t bytes)
+{
+    m_budget = bytes;
+    evictToBudget();
+}
+
+void SpriteCache::clear()
+{
+    m_entries.clear();
+    m_index.clear();
+    m_bytes = 0;
+}
+
+} // namespace lumaflux

@@ -1,0 +1,75 @@
+#pragma once
+// Rasterised comment looks, kept in a least-recently-used cache bounded in bytes.
+#include "text_look.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <cstddef>
+#include <list>
+#include <unordered_map>
+
+namespace lumaflux {
+
+enum class SpriteKind : uint8_t {
+    Full,       // outlines, shadows and fill: the whole look
+    BelowFill,  // everything under the fill, for fills that change every frame
+    FillMask,   // the fill's coverage as Alpha8
+    GlowMask,   // the first outline's blurred coverage as Alpha8 (the look's shadow blur)
+    FillGlowMask, // the fill's coverage over its own blurred coverage as Alpha8
+    Outlines,   // the outline passes alone
+    Layer       // one drawing operation of the look (SpriteKey::layer), for faded comments
+};
+
+struct SpriteKey {
+    QString text;
+    int fontSize = 0;
+    int familyId = 0;
+    TextLook look;
+    SpriteKind kind = SpriteKind::Full;
+    int layer = 0;
+    friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
+};
+
+struct SpriteKeyHash {
+    size_t operator()(const SpriteKey& key) const;
+};
+
+// A look rasterised with the text origin (left end of the baseline) at a whole
+// pixel; the image's top-left lies at origin + offset.
+struct Sprite {
+    QImage image;
+    QPoint offset;
+};
+
+class SpriteCache {
+public:
+    explicit SpriteCache(size_t byteBudget = size_t(512) << 20) : m_budget(byteBudget) {}
+
+    // The cached sprite, or nullptr; a hit makes it the most recently used.
+    const Sprite* find(const SpriteKey& key);
+    const Sprite& insert(const SpriteKey& key, Sprite sprite);
+    void clear();
+
+    size_t bytes() const { return m_bytes; }
+    size_t count() const { return m_entries.size(); }
+    size_t byteBudget() const { return m_budget; }
+    void setByteBudget(size_t bytes);
+
+private:
+    struct Entry {
+        SpriteKey key;
+        Sprite sprite;
+        size_t bytes = 0;
+    };
+    void evictToBudget();
+
+    size_t m_budget;
+    size_t m_bytes = 0;
+    std::list<Entry> m_entries; // front: most recently used
+    std::unordered_map<SpriteKey, std::list<Entry>::iterator, SpriteKeyHash> m_index;
+};
+
+} // namespace lumaflux

@@ -1,0 +1,153 @@
+// The snapshot command: its arguments, and the frame it composes after
+// replaying playback from the start over a flat picture.
+#include "comment_import.h"
+#include "snapshot.h"
+#include "render_test_support.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace lumaflux;
+using namespace lumaflux::test;
+
+namespace {
+
+class FlatPicture final : public PictureSource {
+public:
+    QSize naturalSize() const override { return size; }
+    double duration() const override { return 60; }
+    bool seek(double seconds) override
+    {
+        seekedTo = seconds;
+        return hasPicture;
+    }
+    void drawPicture(QImage& target, const QRect& rect) override
+    {
+        QPainter p(&target);
+        p.fillRect(rect, color);
+    }
+    QSize size = QSize(640, 360);
+    QColor color = QColor(0, 128, 64);
+    bool hasPicture = true;
+    double seekedTo = -1;
+};
+
+} // namespace
+
+class SnapshotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void arguments()
+    {
+        const SnapshotOptions o = parseSnapshotArguments(
+            {"movie.mp4", "c.json", "--at", "12.5", "--size", "1280x720", "--speed", "1.5", "--outline-width", "0",
+             "--outline", "double", "--effect", "allaround360", "--font", "'MS PGothic', sans-serif", "-o", "f.png"});
+        QVERIFY2(o.ok(), qPrintable(o.error));
+        QCOMPARE(o.videoPath, QStringLiteral("movie.mp4"));
+        QCOMPARE(o.commentsPath, QStringLiteral("c.json"));
+        QCOMPARE(o.outputPath, QStringLiteral("f.png"));
+        QCOMPARE(o.atSeconds, 12.5);
+        QCOMPARE(o.size, QSize(1280, 720));
+        QCOMPARE(o.settings.commentSpeed, 1.5);
+        QCOMPARE(o.settings.outlineWidth, 0);
+        QCOMPARE(o.settings.outlineStyle, QStringLiteral("double"));
+        QCOMPARE(o.settings.textEffect, QStringLiteral("allaround360"));
+        QCOMPARE(o.settings.font, QStringLiteral("'MS PGothic', sans-serif"));
+
+        const SnapshotOptions defaults = parseSnapshotArguments({"v", "c", "--at", "0", "-o", "x.png"});
+        QVERIFY(defaults.ok());
+        QCOMPARE(defaults.settings.outlineStyle, QStringLiteral("normal"));
+        QCOMPARE(defaults.settings.font, QStringLiteral("auto"));
+        QVERIFY(defaults.size.isEmpty());
+    }
+
+    void badArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no time") << QStringList{"v", "c", "-o", "x.png"};
+        QTest::newRow("no output") << QStringList{"v", "c", "--at", "1"};
+        QTest::newRow("one file") << QStringList{"v", "--at", "1", "-o", "x.png"};
+        QTest::newRow("negative time") << QStringList{"v", "c", "--at", "-1", "-o", "x.png"};
+        QTest::newRow("time not a number") << QStringList{"v", "c", "--at", "inf", "-o", "x.png"};
+        QTest::newRow("bad size") << QStringList{"v", "c", "--at", "1", "--size", "12x", "-o", "x.png"};
+        QTest::newRow("zero size") << QStringList{"v", "c", "--at", "1", "--size", "0x10", "-o", "x.png"};
+        QTest::newRow("speed out of range") << QStringList{"v", "c", "--at", "1", "--speed", "3", "-o", "x.png"};
+        QTest::newRow("outline width 17") << QStringList{"v", "c", "--at", "1", "--outline-width", "17", "-o", "x.png"};
+        QTest::newRow("unknown style") << QStringList{"v", "c", "--at", "1", "--outline", "thick", "-o", "x.png"};
+        QTest::newRow("unknown effect") << QStringList{"v", "c", "--at", "1", "--effect", "spin", "-o", "x.png"};
+        QTest::newRow("missing value") << QStringList{"v", "c", "--at", "1", "-o"};
+        QTest::newRow("unknown option") << QStringList{"v", "c", "--at", "1", "--fps", "3", "-o", "x.png"};
+    }
+    void badArguments()
+    {
+        QFETCH(QStringList, args);
+        QVERIFY(!parseSnapshotArguments(args).ok());
+    }
+
+    // Lanes come from replaying playback: B was placed while A still blocked lane 0.
+    void replayPlacesCommentsAsPlaybackWould()
+    {
+        CommentStore store;
+        fillStore(store, {{0, "AAAAAAAAAAAAAAAAAAAA"}, {1000, "B"}});
+        FlatPicture picture;
+        const QImage frame = renderSnapshot(picture, store, ViewerSettings{}, 3.5);
+        QCOMPARE(frame.size(), QSize(640, 360));
+        QCOMPARE(picture.seekedTo, 3.5);
+        QCOMPARE(store.comments()[0].assignedLane, 0);
+        QCOMPARE(store.comments()[1].assignedLane, 1);
+        QCOMPARE(QColor(frame.pixel(2, 2)), picture.color);
+        QCOMPARE(qAlpha(frame.pixel(2, 2)), 255);
+        // A has ended (3 s of display); B stands on lane 1: baseline 29 + 32 at 640 px.
+        bool inkOnLane1 = false;
+        for (int x = 0; x < 640; ++x)
+            for (int y = 40; y < 64; ++y)
+                inkOnLane1 |= QColor(frame.pixel(x, y)) == QColor(Qt::white);
+        QVERIFY(inkOnLane1);
+        for (int x = 0; x < 640; ++x)
+            for (int y = 0; y < 30; ++y)
+                QVERIFY(QColor(frame.pixel(x, y)) != QColor(Qt::white));
+    }
+
+    void fittedIntoRequestedSize()
+    {
+        CommentStore store;
+        FlatPicture picture;
+        picture.size = QSize(640, 480); // 4:3 into 800 x 450
+        QCOMPARE(renderSnapshot(picture, store, ViewerSettings{}, 0, QSize(800, 450)).size(), QSize(600, 450));
+        picture.hasPicture = false; // no picture there: only the comments, on transparency
+        QCOMPARE(qAlpha(renderSnapshot(picture, store, ViewerSettings{}, 0).pixel(5, 5)), 0);
+    }
+
+    void importedFileRenders()
+    {
+        QFile file(QStringLiteral(LOOK_COMMENTS));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        ImportResult imported = importCommentFile(file.readAll(), defaultImportContext());
+        QVERIFY(imported.batch.has_value());
+        CommentStore store;
+        store.replaceAll(std::move(*imported.batch));
+        FlatPicture picture;
+        ViewerSettings settings;
+        settings.textEffect = QStringLiteral("rainbow");
+        const QImage frame = renderSnapshot(picture, store, settings, 2.5, QSize(1280, 720));
+        QCOMPARE(frame.size(), QSize(1280, 720));
+        int changed = 0;
+        for (int y = 0; y < frame.height(); y += 2)
+            for (int x = 0; x < frame.width(); x += 2)
+                changed += QColor(frame.pixel(x, y)) != picture.color;
+        QVERIFY(changed > 2000);
+        for (const Comment& c : store.comments())
+            QVERIFY(c.hasLane());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    SnapshotTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_snapshot.moc"

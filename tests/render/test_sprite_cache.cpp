@@ -1,0 +1,203 @@
+// The sprite cache: least-recently-used eviction within its byte budget, and
+// cached drawing held within a small tolerance of direct glyph-path drawing.
+#include "comment_pass.h"
+#include "render_test_support.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace lumaflux;
+using namespace lumaflux::test;
+
+namespace {
+
+Sprite spriteOfBytes(int width)
+{
+    Sprite s;
+    s.image = QImage(width, 1, QImage::Format_ARGB32_Premultiplied); // 4 bytes a pixel
+    return s;
+}
+
+SpriteKey keyFor(const QString& text)
+{
+    SpriteKey key;
+    key.text = text;
+    return key;
+}
+
+CommentPaint paintFor(const QString& text, OutlineStyle style, QColor color = QColor("#ff7575"))
+{
+    const double scale = 1280 / 850.0;
+    CommentPaint paint;
+    paint.text = text;
+    paint.fontSize = 51;
+    paint.font = makeCommentFont(parseFontFamilyList(QStringLiteral("'Noto Sans CJK JP', sans-serif")), 51);
+    paint.look = resolveTextLook(style, color, 8, scale);
+    paint.scaleRatio = scale;
+    paint.origin = QPointF(40, 120);
+    paint.textWidth = QFontMetricsF(paint.font).horizontalAdvance(text);
+    return paint;
+}
+
+QImage render(const CommentPaint& paint, CommentPainter::Mode mode)
+{
+    QImage image(520, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 90));
+    QPainter painter(&image);
+    CommentPainter painterWithCache(mode);
+    painterWithCache.draw(painter, paint);
+    return image;
+}
+
+} // namespace
+
+class SpriteCacheTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void leastRecentlyUsedWithinBudget()
+    {
+        const size_t overhead = [] {
+            SpriteCache probe;
+            probe.insert(keyFor("x"), spriteOfBytes(1));
+            return probe.bytes() - 4;
+        }();
+        SpriteCache cache(3 * (400 + overhead));
+        cache.insert(keyFor("a"), spriteOfBytes(100));
+        cache.insert(keyFor("b"), spriteOfBytes(100));
+        cache.insert(keyFor("c"), spriteOfBytes(100));
+        QCOMPARE(cache.count(), size_t(3));
+        QVERIFY(cache.find(keyFor("a"))); // a becomes the most recent
+        cache.insert(keyFor("d"), spriteOfBytes(100));
+        QVERIFY(!cache.find(keyFor("b")));
+        QVERIFY(cache.find(keyFor("a")) && cache.find(keyFor("c")) && cache.find(keyFor("d")));
+        QVERIFY(cache.bytes() <= cache.byteBudget());
+        // One sprite larger than the budget still stays until the next insert.
+        cache.insert(keyFor("huge"), spriteOfBytes(10000));
+        QCOMPARE(cache.count(), size_t(1));
+        QVERIFY(cache.find(keyFor("huge")));
+        cache.setByteBudget(0);
+        QCOMPARE(cache.count(), size_t(1));
+        cache.clear();
+        QCOMPARE(cache.bytes(), size_t(0));
+    }
+
+    void keysTellLooksApart()
+    {
+        SpriteKey a = keyFor("w");
+        SpriteKey b = a;
+        b.look.outlineWidth = 2;
+        QVERIFY(!(a == b));
+        SpriteKey c = a;
+        c.kind = SpriteKind::BelowFill;
+        QVERIFY(!(a == c));
+        QVERIFY(SpriteKeyHash{}(a) == SpriteKeyHash{}(keyFor("w")));
+    }
+
+    // At whole-pixel positions a sprite reproduces direct drawing.
+    void cachedMatchesDirect_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("variant");
+        const char* styles[] = {"normal", "glow", "double", "shadow"};
+        const char* variants[] = {"plain", "faded", "per-character", "rainbow", "neon"};
+        for (int s = 0; s < 4; ++s)
+            for (int v = 0; v < 5; ++v)
+                QTest::addRow("%s %s", styles[s], variants[v]) << s << v;
+    }
+    void cachedMatchesDirect()
+    {
+        QFETCH(int, style);
+        QFETCH(int, variant);
+        CommentPaint paint = paintFor(QStringLiteral("弾幕 Wave!"), OutlineStyle(style));
+        switch (variant) {
+        case 1: paint.opacity = 0.15; break;
+        case 2: {
+            paint.look.secondOutline = false;
+            int x = 40;
+            for (QChar ch : paint.text) {
+                paint.chars.push_back({QString(ch), QPointF(x, 120 + (x % 7))});
+                x += 36;
+            }
+            break;
+        }
+        case 3: paint.rainbow = true; paint.rainbowHue = 77; break;
+        case 4:
+            paint.neon = true;
+            paint.look.shadow = ShadowSpec{paint.look.fillColor, 10 * paint.scaleRatio, 0, 0}; // on a level
+            break;
+        }
+        const QImage direct = render(paint, CommentPainter::Mode::Direct);
+        const QImage cached = render(paint, CommentPainter::Mode::Cached);
+        // The neon glow's masks round coverage to 8 bits once more; with the
+        // "double" style the black outline's own glow is left out of it.
+        const bool neon = variant == 4;
+        const double share = differingShare(direct, cached, neon ? 40 : 8);
+        const double allowed = neon ? (style == int(OutlineStyle::Double) ? 0.12 : 0.01) : 0.002;
+        if (qEnvironmentVariableIsSet("LUMAFLUX_SAVE_LOOKS")) {
+            direct.save(QStringLiteral("/tmp/look-%1-%2-direct.png").arg(style).arg(variant));
+            cached.save(QStringLiteral("/tmp/look-%1-%2-cached.png").arg(style).arg(variant));
+        }
+        QVERIFY2(share < allowed, qPrintable(QString::number(share)));
+    }
+
+    // Turned and scaled sprites are resampled: a looser tolerance.
+    void transformedCachedNearDirect_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("rotated 30") << 30.0 << 1.0;
+        QTest::newRow("rotated 180") << 180.0 << 1.0;
+        QTest::newRow("pulse 1.15") << 0.0 << 1.15;
+        QTest::newRow("zoom 0.4") << 0.0 << 0.4;
+    }
+    void transformedCachedNearDirect()
+    {
+        QFETCH(double, degrees);
+        QFETCH(double, scale);
+        CommentPaint paint = paintFor(QStringLiteral("回転 Spin"), OutlineStyle::Glow);
+        paint.transform.translate(260, 100);
+        paint.transform.rotate(degrees);
+        paint.transform.scale(scale, scale);
+        paint.origin = QPointF(-paint.textWidth / 2, 18);
+        const QImage direct = render(paint, CommentPainter::Mode::Direct);
+        const QImage cached = render(paint, CommentPainter::Mode::Cached);
+        const double mean = meanDifference(direct, cached);
+        QVERIFY2(mean < 1.5, qPrintable(QString::number(mean)));
+        QVERIFY(differingShare(direct, cached, 96) < 0.01);
+    }
+
+    // A whole frame at the comments' own fractional positions: sprites stand
+    // on whole pixels, up to half a pixel from where the glyph paths would.
+    void frameNearDirect()
+    {
+        CommentStore store;
+        std::vector<CommentSpec> specs;
+        for (int i = 0; i < 30; ++i)
+            specs.push_back({i * 133.7, QStringLiteral("コメント%1 www").arg(i), i % 5 == 0 ? QStringList{"ue"} : QStringList{}});
+        fillStore(store, specs);
+        QImage frames[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            frames[mode] = QImage(1280, 720, QImage::Format_ARGB32_Premultiplied);
+            frames[mode].fill(QColor(30, 60, 90));
+            QPainter painter(&frames[mode]);
+            CommentPass pass;
+            pass.painter().setMode(mode ? CommentPainter::Mode::Cached : CommentPainter::Mode::Direct);
+            FrameSettings settings;
+            settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
+            pass.run(painter, store.commentsForRenderer(), 4321.3, QRectF(0, 0, 1280, 720), settings);
+        }
+        const double mean = meanDifference(frames[0], frames[1]);
+        const double share = differingShare(frames[0], frames[1], 128);
+        QVERIFY2(mean < 2.0 && share < 0.01, qPrintable(QStringLiteral("%1 %2").arg(mean).arg(share)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    SpriteCacheTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_sprite_cache.moc"
