@@ -21,12 +21,21 @@ Rectangle {
     border.color: Theme.glassBorder
     clip: true
 
+    // The frame box, placed by the fitting; it fills the stage until then.
     Item {
         id: videoFrame
         objectName: "videoFrame"
-        anchors.fill: parent
-        anchors.margins: stage.border.width
+        readonly property rect box: stage.session.frameBox
+        readonly property bool fitted: box.width > 0 && box.height > 0
+        x: stage.border.width + (fitted ? box.x : 0)
+        y: stage.border.width + (fitted ? box.y : 0)
+        width: fitted ? box.width : stage.width - 2 * stage.border.width
+        height: fitted ? box.height : stage.height - 2 * stage.border.width
+        Rectangle { anchors.fill: parent; color: "black" }
     }
+    // Fitting follows every change of the stage's inner size.
+    onWidthChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))
+    onHeightChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))
 
     Item {
         id: noVideoPlaceholder

@@ -1,13 +1,49 @@
 #include "player_session.h"
 
 #include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace lumaflux {
 
-PlayerSession::PlayerSession(QObject* parent)
-    : QObject(parent), m_table(m_library.store()), m_stage(m_stageMedia)
+namespace {
+
+StageHooks stageHooksFor(OverlayRenderer& renderer)
 {
+    StageHooks hooks;
+    hooks.inExtension = [&renderer] { return renderer.playbackClock().inExtension; };
+    hooks.extensionClockMs = [&renderer] { return renderer.extensionClockNow(); };
+    hooks.endExtension = [&renderer] { renderer.playbackClock().inExtension = false; };
+    hooks.resetLaneState = [&renderer] { renderer.resetLaneState(); };
+    return hooks;
+}
+
+} // namespace
+
+PlayerSession::PlayerSession(QObject* parent)
+    : QObject(parent),
+      m_table(m_library.store()),
+      m_renderer(m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }),
+      m_stage(m_stageMedia, stageHooksFor(m_renderer))
+{
+    RendererHooks hooks;
+    hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
+    m_renderer.setHooks(hooks);
+
+    // Everything that remembers the old comments is reset before an import replaces them.
+    connect(&m_library, &CommentLibrary::aboutToReplaceComments, this, [this] {
+        m_renderer.commentPass().speech().resetSpokenIds();
+        m_renderer.resetLaneState();
+    });
+    connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
+
+    // The media's notifications reach the frame loop's clock and the fitting.
+    connect(&m_player, &VideoPlayer::endedNotification, this, [this] { m_renderer.onMediaEnded(); });
+    connect(&m_player, &VideoPlayer::played, this, [this] { m_renderer.onMediaPlay(); });
+    connect(&m_player, &VideoPlayer::loadedMetadata, this, [this] { resizeCanvas(m_stageInnerSize); });
+    connect(&m_player, &VideoPlayer::sizeChanged, this, [this] { resizeCanvas(m_stageInnerSize); });
+
     // The media player's notifications drive the stage's read-outs and icon.
     connect(&m_player, &VideoPlayer::loadedMetadata, &m_stage, &StageController::metadataLoaded);
     connect(&m_player, &VideoPlayer::durationChanged, &m_stage, &StageController::metadataLoaded);
@@ -48,6 +84,51 @@ void PlayerSession::closeTitleModal()
         return;
     m_titleVisible = false;
     emit titleVisibleChanged();
+}
+
+ViewerSettings PlayerSession::viewerSettings() const
+{
+    ViewerSettings v;
+    v.fontMode = m_settings.fontMode();
+    v.font = m_settings.font();
+    v.customFontFamily = m_settings.customFontFamily();
+    v.commentSpeed = m_settings.commentSpeed();
+    v.outlineWidth = m_settings.outlineWidth();
+    v.outlineStyle = m_settings.outlineStyle();
+    v.textEffect = m_settings.textEffect();
+    v.defaultColor = m_settings.defaultColor();
+    v.forceColor = m_settings.forceColor();
+    return v;
+}
+
+void PlayerSession::resizeCanvas(const QSizeF& stageInnerSize)
+{
+    m_stageInnerSize = QSize(int(stageInnerSize.width()), int(stageInnerSize.height()));
+    const QRect before = m_renderer.overlaySurface().frameBox();
+    m_renderer.resizeCanvas(m_stageInnerSize);
+    if (m_renderer.overlaySurface().frameBox() != before)
+        emit frameBoxChanged();
+}
+
+void PlayerSession::attachWindow(QQuickWindow* window)
+{
+    auto* frame = window->findChild<QQuickItem*>(QStringLiteral("videoFrame"));
+    if (!frame || m_overlayItem)
+        return;
+    m_overlayItem = new OverlayItem(frame);
+    m_overlayItem->setObjectName(QStringLiteral("commentCanvas"));
+    m_overlayItem->setSize(frame->size());
+    connect(frame, &QQuickItem::widthChanged, m_overlayItem, [item = m_overlayItem.data(), frame] { item->setSize(frame->size()); });
+    connect(frame, &QQuickItem::heightChanged, m_overlayItem, [item = m_overlayItem.data(), frame] { item->setSize(frame->size()); });
+    m_overlayItem->setSurface(&m_renderer.surface());
+    m_frameDriver = new OverlayFrameDriver(window, m_renderer, m_overlayItem, m_clock, this);
+    RendererHooks hooks;
+    hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
+    hooks.requestRefresh = [driver = m_frameDriver] {
+        if (driver)
+            driver->requestRefresh();
+    };
+    m_renderer.setHooks(hooks);
 }
 
 QString PlayerSession::videoName() const

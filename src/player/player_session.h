@@ -4,12 +4,19 @@
 // messages and notices of the file actions. Views bind to it.
 #include "comment_library.h"
 #include "comment_table_model.h"
+#include "monotonic_clock.h"
+#include "overlay_renderer.h"
 #include "settings_controller.h"
 #include "stage_controller.h"
+#include "video_playback_media.h"
 #include "video_player.h"
 #include "video_stage_media.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include "overlay_item.h"
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,6 +34,7 @@ class PlayerSession : public QObject {
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(QString videoName READ videoName NOTIFY videoOpened)
     Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY videoOpened)
+    Q_PROPERTY(QRectF frameBox READ frameBox NOTIFY frameBoxChanged)
 
 public:
     explicit PlayerSession(QObject* parent = nullptr);
@@ -36,6 +44,17 @@ public:
     SettingsController* settings() { return &m_settings; }
     StageController* stage() { return &m_stage; }
     VideoPlayer& videoPlayer() { return m_player; }
+    OverlayRenderer& renderer() { return m_renderer; }
+    // The frame box inside the stage; empty until the first fit (it fills the stage then).
+    QRectF frameBox() const { return m_renderer.overlaySurface().frameBox(); }
+    // The viewer settings as the renderer reads them, once per frame.
+    ViewerSettings viewerSettings() const;
+
+    // Puts the overlay surface into the window's frame box and lets the
+    // window's frames drive the frame loop.
+    void attachWindow(QQuickWindow* window);
+    // The stage's inner size changed (or anything else that refits the picture).
+    Q_INVOKABLE void resizeCanvas(const QSizeF& stageInnerSize);
     bool titleVisible() const { return m_titleVisible; }
     QString messageText() const { return m_messageText; }
     QString noticeText() const { return m_noticeText; }
@@ -68,6 +87,7 @@ signals:
     void noticeChanged();
     void videoOpened(const QString& path);
     void seekRequested(double seconds);
+    void frameBoxChanged();
     void laneResetRequested();
 
 private:
@@ -79,7 +99,13 @@ private:
     SettingsController m_settings;
     VideoPlayer m_player;
     VideoStageMedia m_stageMedia{m_player};
+    VideoPlaybackMedia m_playbackMedia{m_player};
+    SteadyMonotonicClock m_clock;
+    OverlayRenderer m_renderer;
     StageController m_stage;
+    QSize m_stageInnerSize;
+    QPointer<OverlayItem> m_overlayItem;
+    QPointer<OverlayFrameDriver> m_frameDriver;
     bool m_titleVisible = true;
     QString m_messageText;
     QString m_noticeText;

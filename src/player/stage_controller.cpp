@@ -134,6 +134,14 @@ void StageController::setCurrentTimeText(double seconds)
     emit currentTimeTextChanged();
 }
 
+void StageController::showClockTime(const QString& text)
+{
+    if (text == m_currentTimeText)
+        return;
+    m_currentTimeText = text;
+    emit currentTimeTextChanged();
+}
+
 void StageController::seekPressed()
 {
     m_isSeeking = true;

@@ -89,6 +89,9 @@ public:
     // up, never beyond the maximum.
     static double snapToSeekGrid(double value, double maximum);
 
+    // The time read-out written by the frame loop while comments run past the end.
+    void showClockTime(const QString& text);
+
     // Media notifications.
     void mediaSourceOpened();
     void metadataLoaded();

@@ -58,6 +58,7 @@ public:
 
     const QImage& surface() const { return m_surface.image(); }
     OverlaySurface& overlaySurface() { return m_surface; }
+    const OverlaySurface& overlaySurface() const { return m_surface; }
     CommentPass& commentPass() { return m_pass; }
     FrameThrottle& throttle() { return m_throttle; }
     double lastFrameTimeMs() const { return m_lastFrameTimeMs; }
