@@ -13,6 +13,11 @@ CommandLine parseCommandLine(const QStringList& args)
         cl.mode = CommandLine::Mode::Version;
         return cl;
     }
+    if (!args.isEmpty() && args.first() == u"snapshot") {
+        cl.mode = CommandLine::Mode::Snapshot;
+        cl.snapshotArgs = args.mid(1);
+        return cl;
+    }
     if (!args.isEmpty() && args.first() == u"export") {
         cl.mode = CommandLine::Mode::Export;
         if (args.size() != 3) {
@@ -90,6 +95,12 @@ QString helpText()
         "      to OUT (by its ending), without opening a window.\n"
         "      Exit status: 0 done, 1 a file could not be read or written,\n"
         "      2 the comment file was refused (OUT is not created), 64 usage error.\n"
+        "\n"
+        "  lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]\n"
+        "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"
+        "                 [--font FAMILYLIST] -o FRAME.png\n"
+        "      Writes the frame at SECONDS with its comments, as playback from the start\n"
+        "      would show it, without opening a window.\n"
         "\n"
         "  lumaflux-radur --help | --version\n");
 }

@@ -2,6 +2,7 @@
 // The program's command line:
 //   lumaflux-radur [VIDEO] [COMMENTS.json] [--quit-after MS]
 //   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
+//   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png
 //   lumaflux-radur --help | --version
 #include <QString>
 #include <QSize>
@@ -10,7 +11,7 @@
 namespace lumaflux {
 
 struct CommandLine {
-    enum class Mode { Player, Export, Help, Version, Error };
+    enum class Mode { Player, Export, Snapshot, Help, Version, Error };
     Mode mode = Mode::Player;
     QString videoPath;
     QString commentsPath;
@@ -20,6 +21,7 @@ struct CommandLine {
     QStringList actions;      // view states to drive the window into (automated checks)
     QString exportInput;
     QString exportOutput;
+    QStringList snapshotArgs; // the words after "snapshot"
     QString error;
 };
 

@@ -7,6 +7,7 @@
 #include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
+#include "snapshot_command.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -55,6 +56,10 @@ int main(int argc, char* argv[])
     case CommandLine::Mode::Export: {
         QCoreApplication app(argc, argv);
         return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
+    }
+    case CommandLine::Mode::Snapshot: {
+        QGuiApplication app(argc, argv); // fonts and painting, no window
+        return runSnapshotCommand(commandLine.snapshotArgs);
     }
     case CommandLine::Mode::Player:
         break;

@@ -1,6 +1,9 @@
 // The program as users start it: the headless export and the window's exit status.
 #include "comment_export.h"
 #include "comment_import.h"
+#include "media_fixtures.h"
+
+#include <QImage>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@ private slots:
     void exportWritesExactlyTheExportTexts();
     void exportRefusesInvalidJsonWithoutWriting();
     void helpDescribesBothForms();
+    void snapshotWritesTheComposedFrame();
     void closingTheWindowExitsWithZero();
 };
 
@@ -106,11 +110,46 @@ void TestProgram::helpDescribesBothForms()
     QCOMPARE(runProgram({"--no-such-option"}).exitCode, 64);
 }
 
+void TestProgram::snapshotWritesTheComposedFrame()
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip.mp4");
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+    const auto writeComments = [&dir](const char* name, const QByteArray& json) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(json);
+        return file.fileName();
+    };
+    const QString withComment = writeComments("one.json", R"([{"body":"ＷＷＷＷＷＷ","vposMs":500,"commands":["ue","red"]}])");
+    const QString none = writeComments("none.json", "[]");
+
+    const Run run = runProgram({"snapshot", video, withComment, "--at", "1", "--size", "320x180", "-o", dir.filePath("a.png")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(runProgram({"snapshot", video, none, "--at", "1", "--size", "320x180", "-o", dir.filePath("b.png")}).exitCode, 0);
+    const QImage a(dir.filePath("a.png"));
+    const QImage b(dir.filePath("b.png"));
+    QCOMPARE(a.size(), QSize(320, 180));
+    // The picture is the frame at 1 s; the comment stands in the first top row.
+    QCOMPARE(test::frameIndexAt(b, b.rect()), 25);
+    const QRect topRow(40, 0, 240, 24);
+    QVERIFY(a.copy(topRow) != b.copy(topRow));
+    QCOMPARE(a.copy(0, 120, 320, 60), b.copy(0, 120, 320, 60));
+
+    QCOMPARE(runProgram({"snapshot", dir.filePath("missing.mp4"), none, "--at", "1", "-o", dir.filePath("c.png")}).exitCode, 1);
+    QCOMPARE(runProgram({"snapshot", video, writeComments("bad.json", "{"), "--at", "1", "-o", dir.filePath("c.png")}).exitCode, 2);
+    QCOMPARE(runProgram({"snapshot", video, none}).exitCode, 64);
+    QVERIFY(!QFile::exists(dir.filePath("c.png")));
+}
+
 void TestProgram::closingTheWindowExitsWithZero()
 {
     const Run run = runProgram({"--quit-after", "500"});
     QCOMPARE(run.exitCode, 0);
 }
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_MAIN(TestProgram)
 #include "test_program.moc"
