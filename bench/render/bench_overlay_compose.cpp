@@ -181,6 +181,48 @@ void BM_BurstOf200(benchmark::State& state)
     stats.report(state);
 }
 
+// The same in a player that has been running: the character pieces that
+// stand-in sprites are put together from are cached, the comments are new.
+void BM_BurstOf200Warm(benchmark::State& state)
+{
+    FrameStats stats;
+    CommentStore store;
+    GradientMedia media;
+    StepClock clock;
+    OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; });
+    renderer.resizeCanvas(QSize(1280, 720));
+    unsigned seed = 1000;
+    auto burst = [&] {
+        std::mt19937 rng(seed++);
+        CommentBatch batch;
+        for (int i = 0; i < 200; ++i) {
+            Comment c;
+            c.id = CommentValue::text(batch.pool->addText(QStringLiteral("b%1").arg(i)));
+            c.body = batch.pool->addText(randomText(rng));
+            c.vposMs = kStartMs;
+            batch.comments.push_back(c);
+        }
+        store.replaceAll(std::move(batch));
+        renderer.resetLaneState();
+        media.position = kStartMs / 1000;
+    };
+    for (int i = 0; i < 3; ++i) { // run for a while first
+        burst();
+        renderer.renderFrame();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        burst();
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.renderFrame();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        stats.ms.push_back(seconds * 1000);
+    }
+    stats.report(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_ComposePlain)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
@@ -189,6 +231,7 @@ BENCHMARK(BM_ComposeWave)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(b
 BENCHMARK(BM_ComposeNeon)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ComposeRotate)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_BurstOf200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BurstOf200Warm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

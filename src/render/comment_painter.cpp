@@ -4,7 +4,10 @@
 #include "gaussian_blur.h"
 #include "look_painter.h"
 
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPainterPathStroker>
+#include <QTextBoundaryFinder>
 
 #include <emmintrin.h>
 
@@ -188,6 +191,52 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     return sprite;
 }
 
+// A stand-in for a comment's sprite, put together from sprites of its
+// characters at whole-pixel pen positions, one drawing operation at a time
+// (every outline pass of every character, then every fill) so that it layers
+// like the text drawn whole. Characters recur, so their pieces are mostly cached.
+Sprite CommentPainter::assembleStandIn(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                       SpriteKind kind, int layer)
+{
+    const std::vector<LookOp> ops = lookOps(look);
+    const int firstOp = kind == SpriteKind::Layer ? layer : 0;
+    const int lastOp = kind == SpriteKind::Layer ? layer
+                                                 : int(ops.size()) - (kind == SpriteKind::BelowFill ? 2 : 1);
+    const QFontMetricsF metrics(paint.font);
+    std::vector<std::pair<QString, int>> clusters; // text and whole-pixel pen position
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
+        const qsizetype end = finder.position();
+        const double pen = start == 0 ? 0.0 : metrics.horizontalAdvance(text.left(start));
+        clusters.emplace_back(text.mid(start, end - start), int(near(pen)));
+        start = end;
+    }
+    struct Piece {
+        QImage image;
+        QPoint at;
+    };
+    std::vector<Piece> pieces;
+    QRect bounds;
+    for (int op = firstOp; op <= lastOp; ++op) {
+        for (const auto& [cluster, pen] : clusters) {
+            if (cluster.trimmed().isEmpty())
+                continue;
+            const Sprite& piece = sprite(cluster, paint, look, SpriteKind::Layer, op);
+            const QPoint at = QPoint(pen, 0) + piece.offset;
+            pieces.push_back(Piece{piece.image, at});
+            bounds |= QRect(at, piece.image.size());
+        }
+    }
+    Sprite standIn;
+    standIn.offset = bounds.topLeft();
+    standIn.image = QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    standIn.image.fill(Qt::transparent);
+    QPainter p(&standIn.image);
+    for (const Piece& piece : pieces)
+        p.drawImage(piece.at - bounds.topLeft(), piece.image);
+    return standIn;
+}
+
 const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
                                      SpriteKind kind, int layer)
 {
@@ -203,7 +252,25 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
     }
     if (const Sprite* hit = m_cache.find(key))
         return *hit;
-    return m_cache.insert(key, buildSprite(text, paint.font, look, kind, layer));
+    // Stand-ins are kept under the same key with a mark in the layer number.
+    constexpr int kStandInMark = 1 << 20;
+    SpriteKey standInKey = key;
+    standInKey.layer += kStandInMark;
+    const bool canStandIn = text.size() > 1 && !look.shadow.active()
+        && (kind == SpriteKind::Full || kind == SpriteKind::BelowFill || kind == SpriteKind::Layer);
+    if (canStandIn && m_buildMsThisFrame > m_buildBudgetMs) { // every frame makes one at least
+        if (const Sprite* standIn = m_cache.find(standInKey))
+            return *standIn;
+        ++m_standInsMade;
+        return m_cache.insert(standInKey, assembleStandIn(text, paint, look, kind, layer));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Sprite made = buildSprite(text, paint.font, look, kind, layer);
+    m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
+    if (canStandIn)
+        m_cache.remove(standInKey);
+    return m_cache.insert(key, std::move(made));
 }
 
 // x * a / 255 on all four channels of a premultiplied pixel at once.

@@ -52,17 +52,31 @@ public:
     Mode mode() const { return m_mode; }
     SpriteCache& cache() { return m_cache; }
 
+    // Making a comment's sprite strokes every glyph outline, a few ms for a
+    // long comment. Past this much making in one frame (a burst of new
+    // comments), a frame puts stand-in sprites together from cached
+    // per-character pieces instead, and later frames replace them with
+    // exact ones within the same allowance.
+    void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
+    void beginFrame() { m_buildMsThisFrame = 0; }
+    int standInsMade() const { return m_standInsMade; }
+
     void draw(QPainter& painter, const CommentPaint& paint);
     static void drawDirect(QPainter& painter, const CommentPaint& paint);
 
 private:
     const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                          int layer = 0);
+    Sprite assembleStandIn(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                           int layer);
     void drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look);
     void drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint);
 
     Mode m_mode;
     SpriteCache m_cache;
+    double m_buildBudgetMs = 6;
+    double m_buildMsThisFrame = 0;
+    int m_standInsMade = 0;
 };
 
 // Rasterises a look into a sprite (exposed for tests and tools).

@@ -35,6 +35,7 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
                       const FrameSettings& settings)
 {
     m_geometry = computeFrameGeometry(vBox, settings.strokeWInput);
+    m_painter.beginFrame();
     m_drawn = 0;
     m_measured = 0;
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);

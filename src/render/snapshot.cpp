@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace lumaflux {
 
@@ -136,6 +137,8 @@ QImage renderSnapshot(PictureSource& source, CommentStore& store, const ViewerSe
     ReplayMedia media(source);
     ReplayClock clock;
     OverlayRenderer renderer(store, media, clock, [&] { return settings; });
+    // A single frame has time: exact sprites for every comment, no stand-ins.
+    renderer.commentPass().painter().setBuildBudgetMs(std::numeric_limits<double>::infinity());
     const QSize natural = source.naturalSize();
     const QSize stage = !size.isEmpty() ? size : !natural.isEmpty() ? natural : QSize(1280, 720);
     renderer.overlaySurface().resizeCanvas(stage, natural.isEmpty() ? stage : natural);

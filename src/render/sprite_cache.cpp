@@ -52,6 +52,16 @@ void SpriteCache::setByteBudget(size_t bytes)
     evictToBudget();
 }
 
+void SpriteCache::remove(const SpriteKey& key)
+{
+    const auto it = m_index.find(key);
+    if (it == m_index.end())
+        return;
+    m_bytes -= it->second->bytes;
+    m_entries.erase(it->second);
+    m_index.erase(it);
+}
+
 void SpriteCache::clear()
 {
     m_entries.clear();

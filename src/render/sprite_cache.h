@@ -51,6 +51,7 @@ public:
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);
     const Sprite& insert(const SpriteKey& key, Sprite sprite);
+    void remove(const SpriteKey& key);
     void clear();
 
     size_t bytes() const { return m_bytes; }

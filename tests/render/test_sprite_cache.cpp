@@ -183,6 +183,7 @@ private slots:
             QPainter painter(&frames[mode]);
             CommentPass pass;
             pass.painter().setMode(mode ? CommentPainter::Mode::Cached : CommentPainter::Mode::Direct);
+            pass.painter().setBuildBudgetMs(1e9); // exact sprites only
             FrameSettings settings;
             settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
             pass.run(painter, store.commentsForRenderer(), 4321.3, QRectF(0, 0, 1280, 720), settings);
@@ -190,6 +191,42 @@ private slots:
         const double mean = meanDifference(frames[0], frames[1]);
         const double share = differingShare(frames[0], frames[1], 128);
         QVERIFY2(mean < 2.0 && share < 0.01, qPrintable(QStringLiteral("%1 %2").arg(mean).arg(share)));
+    }
+
+    // A burst beyond the frame's making allowance gets stand-ins put together
+    // from character pieces; later frames replace them with exact sprites.
+    void standInsForABurst()
+    {
+        CommentStore store;
+        std::vector<CommentSpec> specs;
+        for (int i = 0; i < 12; ++i)
+            specs.push_back({1000, QStringLiteral("弾幕%1 burst").arg(i), {"ue"}});
+        fillStore(store, specs);
+        auto frame = [&](CommentPass& pass) {
+            QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 60, 90));
+            QPainter painter(&image);
+            FrameSettings settings;
+            settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
+            pass.run(painter, store.commentsForRenderer(), 1500, QRectF(0, 0, 850, 478), settings);
+            return image;
+        };
+        CommentPass unhurried;
+        unhurried.painter().setBuildBudgetMs(1e9);
+        const QImage exact = frame(unhurried);
+        QCOMPARE(unhurried.painter().standInsMade(), 0);
+
+        CommentPass cached;
+        cached.painter().setBuildBudgetMs(0); // one exact sprite a frame, stand-ins for the rest
+        const QImage first = frame(cached);
+        QCOMPARE(cached.painter().standInsMade(), 11);
+        // Stand-ins sit whole characters apart: close, but not exact.
+        QVERIFY(meanDifference(first, exact) < 3.0);
+        for (int i = 0; i < 11; ++i)
+            frame(cached);
+        QCOMPARE(cached.painter().standInsMade(), 11); // none made again: replaced one by one
+        const QImage settled = frame(cached);
+        QCOMPARE(differingShare(settled, exact, 0), 0.0);
     }
 };
 
