@@ -64,14 +64,14 @@ inline void fillStore(CommentStore& store, const std::vector<CommentSpec>& specs
 {
     CommentBatch batch;
     int index = 0;
-    for (const CommentSpec& spec : specs) {
+    for (const CommentSpec& item : specs) {
         Comment c;
-        const QString id = spec.id.isEmpty() ? QStringLiteral("c%1").arg(index) : spec.id;
-        c.id = spec.numericId ? CommentValue::number(id.toDouble()) : CommentValue::text(batch.pool->addText(id));
-        c.vposMs = spec.vposMs;
-        c.body = batch.pool->addText(spec.body);
+        const QString id = item.id.isEmpty() ? QStringLiteral("c%1").arg(index) : item.id;
+        c.id = item.numericId ? CommentValue::number(id.toDouble()) : CommentValue::text(batch.pool->addText(id));
+        c.vposMs = item.vposMs;
+        c.body = batch.pool->addText(item.body);
         std::vector<CommentValue> commands;
-        for (const QString& word : spec.commands)
+        for (const QString& word : item.commands)
             commands.push_back(CommentValue::text(batch.pool->addText(word)));
         c.commands = batch.pool->addValues(commands);
         c.userId = batch.pool->addText(u"user");
