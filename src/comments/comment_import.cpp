@@ -108,33 +108,11 @@ public:
     const JsonCursor& cursor() const { return m_cursor; }
 
 private:
-    bool readTopObject(std::vector<Comment>& out)
+    // Walks the members of the object at the cursor; onMember finds the key in
+    // m_key and the cursor on the member's value, which it must read or skip.
+    template <typename OnMember>
+    bool readMembers(OnMember onMember)
     {
-        m_cursor.consume('{');
-        std::vector<Comment> fromData;
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextMember(first, done, m_key))
-                return false;
-            if (done)
-                break;
-            if (m_key == "data") {
-                fromData.clear(); // the last "data" wins
-                if (!readData(fromData))
-                    return false;
-            } else if (!m_cursor.skipValue(1)) {
-                return false;
-            }
-        }
-        out = std::move(fromData);
-        return true;
-    }
-
-    // Only an object can hold a "threads" list; any other value yields nothing.
-    bool readData(std::vector<Comment>& out)
-    {
-        if (m_cursor.peek() != '{')
-            return m_cursor.skipValue(1);
         m_cursor.consume('{');
         bool done = false;
         for (bool first = true;; first = false) {
@@ -142,18 +120,32 @@ private:
                 return false;
             if (done)
                 return true;
-            if (m_key == "threads") {
-                out.clear();
-                if (m_cursor.peek() == '[') {
-                    if (!readThreads(out))
-                        return false;
-                } else if (!m_cursor.skipValue(2)) {
-                    return false;
-                }
-            } else if (!m_cursor.skipValue(2)) {
+            if (!onMember())
                 return false;
-            }
         }
+    }
+
+    bool readTopObject(std::vector<Comment>& out)
+    {
+        return readMembers([&] {
+            if (!(m_key == "data"))
+                return m_cursor.skipValue(1);
+            out.clear(); // the last "data" wins
+            return readData(out);
+        });
+    }
+
+    // Only an object can hold a "threads" list; any other value yields nothing.
+    bool readData(std::vector<Comment>& out)
+    {
+        if (m_cursor.peek() != '{')
+            return m_cursor.skipValue(1);
+        return readMembers([&] {
+            if (!(m_key == "threads"))
+                return m_cursor.skipValue(2);
+            out.clear(); // the last "threads" wins; a non-list gives none
+            return m_cursor.peek() == '[' ? readThreads(out) : m_cursor.skipValue(2);
+        });
     }
 
     bool readThreads(std::vector<Comment>& out)
@@ -182,25 +174,12 @@ private:
     bool readThread(std::vector<Comment>& out)
     {
         const size_t start = out.size();
-        m_cursor.consume('{');
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextMember(first, done, m_key))
-                return false;
-            if (done)
-                return true;
-            if (m_key == "comments") {
-                out.resize(start); // the last "comments" wins; a non-list gives none
-                if (m_cursor.peek() == '[') {
-                    if (!readCommentList(out))
-                        return false;
-                } else if (!m_cursor.skipValue(4)) {
-                    return false;
-                }
-            } else if (!m_cursor.skipValue(4)) {
-                return false;
-            }
-        }
+        return readMembers([&] {
+            if (!(m_key == "comments"))
+                return m_cursor.skipValue(4);
+            out.resize(start); // the last "comments" wins; a non-list gives none
+            return m_cursor.peek() == '[' ? readCommentList(out) : m_cursor.skipValue(4);
+        });
     }
 
     bool readCommentList(std::vector<Comment>& out)
@@ -232,30 +211,20 @@ private:
     bool readCommentObject(Comment& out)
     {
         clearSlots();
-        m_cursor.consume('{');
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextMember(first, done, m_key))
-                return false;
-            if (done)
-                return mapComment(out);
+        const bool read = readMembers([&] {
             const Key key = keyOf(m_key);
-            if (key == Unknown) {
-                if (!m_cursor.skipValue(6))
-                    return false;
-                continue;
-            }
+            if (key == Unknown)
+                return m_cursor.skipValue(6);
             Slot& slot = m_slots[key];
             slot.present = true;
             slot.isList = false;
             if (key == Commands && m_cursor.peek() == '[') {
                 slot.isList = true;
-                if (!readValueList(slot.list))
-                    return false;
-            } else if (!readValue(slot.value)) {
-                return false;
+                return readValueList(slot.list);
             }
-        }
+            return readValue(slot.value);
+        });
+        return read && mapComment(out);
     }
 
     void clearSlots()

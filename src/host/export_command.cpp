@@ -17,11 +17,11 @@ static void printError(const QString& message)
     std::fprintf(stderr, "%s\n", message.toUtf8().constData());
 }
 
-int runExportCommand(const QString& inputPath, const QString& outputPath)
+int loadCommentFile(const QString& path, CommentStore& store)
 {
-    QFile input(inputPath);
+    QFile input(path);
     if (!input.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("cannot read %1: %2").arg(inputPath, input.errorString()));
+        printError(QStringLiteral("cannot read %1: %2").arg(path, input.errorString()));
         return kExitIoError;
     }
     ImportResult imported = importCommentFile(input.readAll(), defaultImportContext());
@@ -29,8 +29,15 @@ int runExportCommand(const QString& inputPath, const QString& outputPath)
         printError(kImportFailedMessage);
         return kExitInvalidJson;
     }
-    CommentStore store;
     store.replaceAll(std::move(*imported.batch));
+    return kExitOk;
+}
+
+int runExportCommand(const QString& inputPath, const QString& outputPath)
+{
+    CommentStore store;
+    if (const int failed = loadCommentFile(inputPath, store))
+        return failed;
 
     const bool csv = outputPath.toLower().endsWith(u".csv");
     const SaveResult saved = writeFileAtomically(outputPath, [&](QIODevice& file) {

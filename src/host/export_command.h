@@ -3,6 +3,12 @@
 
 namespace lumaflux {
 
+class CommentStore;
+
+// Reads and imports a comment file into store for a headless command. Returns
+// 0, or the exit code after writing the reason to standard error.
+int loadCommentFile(const QString& path, CommentStore& store);
+
 // The headless export: import with the player's rules, write the export text
 // to outputPath (JSON or CSV by its ending). Returns the process exit code and
 // writes messages to standard error.

@@ -1,12 +1,11 @@
 #include "snapshot_command.h"
 
 #include "command_line.h"
-#include "comment_import.h"
+#include "export_command.h"
 #include "comment_store.h"
 #include "media_frame_reader.h"
 #include "snapshot.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -43,18 +42,9 @@ int runSnapshotCommand(const QStringList& args)
         return kExitUsage;
     }
 
-    QFile comments(options.commentsPath);
-    if (!comments.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("cannot read %1: %2").arg(options.commentsPath, comments.errorString()));
-        return kExitIoError;
-    }
-    ImportResult imported = importCommentFile(comments.readAll(), defaultImportContext());
-    if (!imported.batch) {
-        printError(kImportFailedMessage);
-        return kExitInvalidJson;
-    }
     CommentStore store;
-    store.replaceAll(std::move(*imported.batch));
+    if (const int failed = loadCommentFile(options.commentsPath, store))
+        return failed;
 
     MediaFrameReader reader;
     if (!reader.open(options.videoPath, 0)) {
