@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <limits>
+
 using namespace lumaflux;
 using namespace lumaflux::test;
 
@@ -45,6 +47,9 @@ QImage render(const CommentPaint& paint, CommentPainter::Mode mode)
     image.fill(QColor(30, 60, 90));
     QPainter painter(&image);
     CommentPainter painterWithCache(mode);
+    // Exact sprites only: how long making them takes on a busy machine must not
+    // decide what is compared.
+    painterWithCache.setBuildBudgetMs(std::numeric_limits<double>::infinity());
     painterWithCache.draw(painter, paint);
     return image;
 }
