@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <limits>
 #include <vector>
 
 namespace lumaflux {
@@ -56,7 +57,7 @@ public:
     // long comment. Past this much making in one frame (a burst of new
     // comments), a frame puts stand-in sprites together from cached
     // per-character pieces instead, and later frames replace them with
-    // exact ones within the same allowance.
+    // exact ones within the same allowance. Without a budget every sprite is exact.
     void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
     void beginFrame() { m_buildMsThisFrame = 0; }
     int standInsMade() const { return m_standInsMade; }
@@ -74,7 +75,7 @@ private:
 
     Mode m_mode;
     SpriteCache m_cache;
-    double m_buildBudgetMs = 6;
+    double m_buildBudgetMs = std::numeric_limits<double>::infinity(); // exact sprites unless a budget is set
     double m_buildMsThisFrame = 0;
     int m_standInsMade = 0;
 };

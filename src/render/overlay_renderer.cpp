@@ -11,6 +11,8 @@ OverlayRenderer::OverlayRenderer(CommentStore& store, PlaybackMedia& media, cons
     : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings))
 {
     setHooks(std::move(hooks));
+    // Live frames keep their pace under a burst of new comments.
+    m_pass.painter().setBuildBudgetMs(kLiveSpriteBuildBudgetMs);
 }
 
 void OverlayRenderer::setHooks(RendererHooks hooks)

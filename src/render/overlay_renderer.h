@@ -28,6 +28,10 @@ struct RendererHooks {
 
 class OverlayRenderer {
 public:
+    // How long one live frame may spend making exact sprites before it puts
+    // stand-ins together for the rest.
+    static constexpr double kLiveSpriteBuildBudgetMs = 6;
+
     using SettingsSource = std::function<ViewerSettings()>;
 
     OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
