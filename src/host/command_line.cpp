@@ -57,6 +57,8 @@ CommandLine parseCommandLine(const QStringList& args)
                 return cl;
             }
             cl.windowSize = QSize(w, h);
+        } else if (arg == u"--frame-stats") {
+            cl.frameStats = true;
         } else if (arg == u"--action" && i + 1 < args.size()) {
             cl.actions << args[++i];
         } else if (arg.startsWith(u"--")) {
@@ -89,6 +91,7 @@ QString helpText()
         "      --window-size WxH start with this inner size\n"
         "      --action NAME     drive the window into a state first: close-title,\n"
         "                        fullscreen, pointer-on-stage, play (repeatable)\n"
+        "      --frame-stats     print the window's frame timing when it closes\n"
         "\n"
         "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
         "      Imports the comment file and writes it as the player's JSON or CSV export\n"

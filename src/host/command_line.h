@@ -19,6 +19,7 @@ struct CommandLine {
     QString screenshotPath;   // grab the window to this PNG just before closing it
     QSize windowSize;         // start at this inner size instead of the configured one
     QStringList actions;      // view states to drive the window into (automated checks)
+    bool frameStats = false;  // print the window's frame timing when it closes
     QString exportInput;
     QString exportOutput;
     QStringList snapshotArgs; // the words after "snapshot"

@@ -4,6 +4,7 @@
 #include "app_config.h"
 #include "command_line.h"
 #include "export_command.h"
+#include "frame_stats.h"
 #include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
@@ -118,6 +119,14 @@ int main(int argc, char* argv[])
         } else if (action == u"play")
             session.stage()->togglePlay();
     }
+    FrameStats frameStats;
+    if (commandLine.frameStats)
+        frameStats.watch(window.window);
+    QObject::connect(window.window, &QWindow::visibleChanged, [&](bool visible) {
+        if (!visible && commandLine.frameStats)
+            std::fputs(frameStats.report(session.renderer().framesDrawn()).toLocal8Bit().constData(), stdout);
+    });
+
     if (commandLine.quitAfterMs >= 0) {
         QQuickWindow* quickWindow = window.window;
         const QString screenshot = commandLine.screenshotPath;

@@ -34,6 +34,10 @@ void TestCommandLine::forms_data()
     QTest::newRow("export other ending") << QStringList{"export", "in.json", "out.txt"} << error << "" << "" << "out.txt";
     QTest::newRow("export missing path") << QStringList{"export", "in.json"} << error << "" << "" << "";
     QTest::newRow("help") << QStringList{"--help"} << help << "" << "" << "";
+    QTest::newRow("checks") << QStringList{"--frame-stats", "--window-size", "900x700", "--action", "play", "v.mkv"}
+                            << player << "v.mkv" << "" << "";
+    QTest::newRow("bad window size") << QStringList{"--window-size", "wide"} << error << "" << "" << "";
+    QTest::newRow("snapshot") << QStringList{"snapshot", "v.mp4", "c.json"} << int(CommandLine::Mode::Snapshot) << "" << "" << "";
 }
 
 void TestCommandLine::forms()
@@ -48,6 +52,8 @@ void TestCommandLine::forms()
         QVERIFY(!cl.error.isEmpty());
     if (args == QStringList{"--quit-after", "300"})
         QCOMPARE(cl.quitAfterMs, 300);
+    if (args.contains(QStringLiteral("--frame-stats")))
+        QVERIFY(cl.frameStats);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
