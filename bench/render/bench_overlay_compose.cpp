@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace lumaflux;
@@ -125,8 +126,12 @@ void composeFrames(benchmark::State& state, const char* effect)
         ++frame;
         renderer.renderFrame();
     };
-    for (int i = 0; i < kLoopFrames; ++i) // warm: every look rasterised once
+    // Warm: every look rasterised once, exactly (a live frame would put
+    // stand-ins together first and make the exact sprites over later frames).
+    renderer.commentPass().painter().setBuildBudgetMs(std::numeric_limits<double>::infinity());
+    for (int i = 0; i < kLoopFrames; ++i)
         step();
+    renderer.commentPass().painter().setBuildBudgetMs(OverlayRenderer::kLiveSpriteBuildBudgetMs);
     FrameStats stats;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
@@ -137,6 +142,8 @@ void composeFrames(benchmark::State& state, const char* effect)
     }
     stats.report(state);
     state.counters["visible"] = renderer.commentPass().drawnCount();
+    state.counters["blended_px"] = double(renderer.commentPass().painter().compositor().blendedPixels());
+    state.counters["hidden"] = renderer.commentPass().painter().compositor().hiddenItems();
     state.counters["sprite_MiB"] = double(renderer.commentPass().painter().cache().bytes()) / (1 << 20);
 }
 

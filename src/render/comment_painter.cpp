@@ -9,8 +9,6 @@
 #include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -188,6 +186,9 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         break;
     }
     }
+    if (p.isActive())
+        p.end();
+    cropToInk(sprite);
     return sprite;
 }
 
@@ -273,108 +274,7 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
     return m_cache.insert(key, std::move(made));
 }
 
-// x * a / 255 on all four channels of a premultiplied pixel at once.
-static inline uint byteMul(uint x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
-
-// (x * a + 127) / 255 on 16-bit lanes.
-static inline __m128i div255(__m128i x)
-{
-    x = _mm_add_epi16(x, _mm_set1_epi16(0x80));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Four pixels of opaque colour at coverages m4 (one byte each) over dst.
-static inline __m128i fillFour(__m128i color, __m128i dst, uint32_t m4)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(m4)), zero); // a0 a1 a2 a3 (16-bit)
-    a = _mm_unpacklo_epi16(a, a);                                     // a0 a0 a1 a1 a2 a2 a3 a3
-    const __m128i alo = _mm_unpacklo_epi32(a, a);                     // a0 x4, a1 x4
-    const __m128i ahi = _mm_unpackhi_epi32(a, a);                     // a2 x4, a3 x4
-    const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(color, zero), alo)),
-                                     div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), _mm_sub_epi16(full, alo))));
-    const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(color, zero), ahi)),
-                                     div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), _mm_sub_epi16(full, ahi))));
-    return _mm_packus_epi16(lo, hi);
-}
-
-// Blends a coverage mask in one colour (a glow), four pixels at a time.
-static void blendGlow(QImage& target, const Sprite& mask, QPoint at, QRgb color)
-{
-    const QRect area = QRect(at + mask.offset, mask.image.size()) & target.rect();
-    if (area.isEmpty())
-        return;
-    const QPoint maskOrigin = at + mask.offset;
-    const __m128i colors = _mm_set1_epi32(int(color));
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* m = mask.image.constScanLine(y - maskOrigin.y()) + (area.x() - maskOrigin.x());
-        QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.x();
-        int x = 0;
-        for (; x + 4 <= area.width(); x += 4) {
-            uint32_t m4;
-            std::memcpy(&m4, m + x, 4);
-            if (m4 == 0)
-                continue;
-            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fillFour(colors, under, m4));
-        }
-        for (; x < area.width(); ++x)
-            if (m[x] != 0)
-                d[x] = byteMul(color, m[x]) + byteMul(d[x], 255 - m[x]);
-    }
-}
-
-// Blends the fill mask in the rainbow's colours, column by column.
-static void blendRainbowFill(QImage& target, const Sprite& mask, QPoint at, const CommentPaint& paint,
-                             QPointF gradientOrigin)
-{
-    const QRect area = QRect(at + mask.offset, mask.image.size()) & target.rect();
-    if (area.isEmpty())
-        return;
-    std::vector<QRgb> columns(size_t(area.width()));
-    const RainbowStops stops(paint.rainbowHue);
-    for (int x = 0; x < area.width(); ++x) {
-        const double t = paint.textWidth > 0
-            ? (area.x() + x + 0.5 - gradientOrigin.x()) / paint.textWidth : 0.0;
-        columns[size_t(x)] = stops.pixelAt(t);
-    }
-    const QPoint maskOrigin = at + mask.offset;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* m = mask.image.constScanLine(y - maskOrigin.y()) + (area.x() - maskOrigin.x());
-        QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y)) + area.x();
-        int x = 0;
-        for (; x + 4 <= area.width(); x += 4) {
-            uint32_t m4;
-            std::memcpy(&m4, m + x, 4);
-            if (m4 == 0)
-                continue;
-            if (m4 == 0xffffffffu) {
-                std::memcpy(d + x, columns.data() + x, 16);
-                continue;
-            }
-            const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.data() + x));
-            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), fillFour(color, under, m4));
-        }
-        for (; x < area.width(); ++x) {
-            const uint a = m[x];
-            if (a != 0)
-                d[x] = byteMul(columns[size_t(x)], a) + byteMul(d[x], 255 - a);
-        }
-    }
-}
-
-// The surface itself when a fill can be blended straight into it: a
+// The surface itself when sprites can be blended straight into it: a
 // premultiplied image painted without transform or fading.
 static QImage* blitTarget(QPainter& painter)
 {
@@ -385,115 +285,135 @@ static QImage* blitTarget(QPainter& painter)
     return image;
 }
 
+static QPoint wholePixel(QPointF p)
+{
+    return QPoint(int(near(p.x())), int(near(p.y())));
+}
+
+static uint alpha255(double opacity)
+{
+    return uint(std::clamp(near(opacity * 255), 0.0, 255.0));
+}
+
 // The swelling glow, with its blur at one of a few levels 5 reference units
 // apart: the outline's glow, the outline, then the fill over its own glow; the
 // glow and the fill share the comment's colour, so they go in one mask.
 // (With the "double" style the black outline's own glow is left out.)
-void CommentPainter::drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint)
+void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
-    const QPointF origin = paint.transform.map(paint.origin);
-    const QPoint at(int(near(origin.x())), int(near(origin.y())));
     TextLook look = paint.look;
     const double step = 5 * paint.scaleRatio;
     look.shadow.blur = std::round(paint.look.shadow.blur / step) * step;
     if (!look.shadow.active()) {
         look.shadow = ShadowSpec{};
         const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
-        painter.drawImage(at + s.offset, s.image);
+        m_compositor.addImage(s, at + s.offset);
         return;
     }
-    const QRgb color = look.shadow.color.rgba();
     const Sprite& outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
-    blendGlow(target, outlineGlow, at, color);
+    m_compositor.addTint(outlineGlow, at + outlineGlow.offset, qPremultiply(look.shadow.color.rgba()));
     const Sprite& outlines = sprite(paint.text, paint, look, SpriteKind::Outlines);
-    painter.drawImage(at + outlines.offset, outlines.image);
+    m_compositor.addImage(outlines, at + outlines.offset);
     const Sprite& fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
-    blendGlow(target, fill, at, look.fillColor.rgba());
+    m_compositor.addTint(fill, at + fill.offset, qPremultiply(look.fillColor.rgba()));
 }
 
-void CommentPainter::drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look)
+// Everything under the fill from a sprite, then the fill's mask in the
+// gradient's colours, column by column.
+void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin)
 {
+    const Sprite& below = sprite(paint.text, paint, paint.look, SpriteKind::BelowFill);
+    m_compositor.addImage(below, at + below.offset);
+    const Sprite& mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
+    const RainbowStops stops(paint.rainbowHue);
+    const double width = paint.textWidth;
+    m_compositor.addColumns(mask, at + mask.offset, [&](int x) {
+        return stops.pixelAt(width > 0 ? (x + 0.5 - origin.x()) / width : 0.0);
+    });
+}
+
+void CommentPainter::queue(const CommentPaint& paint)
+{
+    const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
     const QPointF origin = paint.transform.map(paint.origin);
-    const QPoint at(int(near(origin.x())), int(near(origin.y())));
-    QImage* target = blitTarget(painter);
-    if (!target) {
-        drawDirect(painter, paint);
+    const QPoint at = wholePixel(origin);
+    const bool whole = paint.chars.empty() && paint.opacity == 1;
+    if (paint.neon && whole && translationOnly) {
+        queueNeon(paint, at);
         return;
     }
-    const Sprite& below = sprite(paint.text, paint, look, SpriteKind::BelowFill);
-    painter.drawImage(at + below.offset, below.image);
-    const Sprite& mask = sprite(paint.text, paint, look, SpriteKind::FillMask);
-    blendRainbowFill(*target, mask, at, paint, origin);
+    if (paint.rainbow && whole && translationOnly) {
+        queueRainbow(paint, at, origin);
+        return;
+    }
+    const bool offsetShadow = paint.look.shadow.active()
+        && (paint.look.shadow.offsetX != 0 || paint.look.shadow.offsetY != 0);
+    if (paint.rainbow || (!translationOnly && offsetShadow)) {
+        // A gradient that is turned or faded, or a shadow whose offset does not
+        // turn or scale with the text: drawn from the glyph paths.
+        m_compositor.addPainted(QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20)),
+                                [paint](QPainter& painter) { drawDirect(painter, paint); });
+        return;
+    }
+    const uint alpha = alpha255(paint.opacity);
+    if (!paint.chars.empty()) {
+        for (const PlacedChar& ch : paint.chars) {
+            const Sprite& s = sprite(ch.text, paint, paint.look, SpriteKind::Full);
+            m_compositor.addImage(s, wholePixel(paint.transform.map(ch.origin)) + s.offset, alpha);
+        }
+    } else if (translationOnly && alpha < 255) {
+        // The alpha applies to each outline, shadow and fill one after the
+        // other, so the outline's inner half shows through a faded fill.
+        const int layers = int(lookOps(paint.look).size());
+        for (int layer = 0; layer < layers; ++layer) {
+            const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Layer, layer);
+            m_compositor.addImage(s, at + s.offset, alpha);
+        }
+    } else if (translationOnly) {
+        const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
+        m_compositor.addImage(s, at + s.offset);
+    } else {
+        const Sprite s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
+        const QPointF topLeft = paint.origin + QPointF(s.offset);
+        const QRect bounds = paint.transform.mapRect(QRectF(topLeft, s.image.size())).toAlignedRect();
+        m_compositor.addPainted(bounds.adjusted(-1, -1, 1, 1),
+                                [s, topLeft, transform = paint.transform, opacity = paint.opacity](QPainter& painter) {
+            const QTransform before = painter.worldTransform();
+            const double opacityBefore = painter.opacity();
+            painter.setWorldTransform(transform, true);
+            painter.setOpacity(opacityBefore * opacity);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(topLeft, s.image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setOpacity(opacityBefore);
+            painter.setWorldTransform(before);
+        });
+    }
 }
 
 void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
 {
-    if (m_mode == Mode::Direct) {
+    QImage* target = m_mode == Mode::Cached ? blitTarget(painter) : nullptr;
+    if (!target) {
         drawDirect(painter, paint);
         return;
     }
-    TextLook look = paint.look;
-    if (paint.neon) {
-        if (QImage* target = paint.chars.empty() && paint.opacity == 1
-                    && paint.transform.type() <= QTransform::TxTranslate ? blitTarget(painter) : nullptr) {
-            drawNeonCached(painter, *target, paint);
-            return;
-        }
+    if (m_compositor.active() && m_compositorTarget != target)
+        m_compositor.finish(painter);
+    if (!m_compositor.active()) {
+        m_compositor.begin(*target);
+        m_compositorTarget = target;
     }
-    const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
-    const bool offsetShadow = look.shadow.active() && (look.shadow.offsetX != 0 || look.shadow.offsetY != 0);
-    if (!translationOnly && offsetShadow) {
-        // A shadow's offset does not turn or scale with the text; a sprite would.
-        drawDirect(painter, paint);
-        return;
-    }
-    if (paint.rainbow && paint.chars.empty() && translationOnly && paint.opacity == 1
-        && painter.opacity() == 1) {
-        drawRainbowCached(painter, paint, look);
-        return;
-    }
-    if (paint.rainbow) {
-        drawDirect(painter, paint);
-        return;
-    }
-    // Saving and restoring the painter's whole state costs more than drawing a
-    // sprite (its clip is rebuilt): change and put back only what is needed.
-    const double opacityBefore = painter.opacity();
-    if (paint.opacity != 1)
-        painter.setOpacity(opacityBefore * paint.opacity);
-    if (!paint.chars.empty()) {
-        for (const PlacedChar& ch : paint.chars) {
-            const Sprite& s = sprite(ch.text, paint, look, SpriteKind::Full);
-            const QPointF o = paint.transform.map(ch.origin);
-            painter.drawImage(QPoint(int(near(o.x())), int(near(o.y()))) + s.offset, s.image);
-        }
-    } else if (translationOnly) {
-        const QPointF o = paint.transform.map(paint.origin);
-        const QPoint at(int(near(o.x())), int(near(o.y())));
-        if (paint.opacity < 1) {
-            // The alpha applies to each outline, shadow and fill one after the
-            // other, so the outline's inner half shows through a faded fill.
-            const int layers = int(lookOps(look).size());
-            for (int layer = 0; layer < layers; ++layer) {
-                const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Layer, layer);
-                painter.drawImage(at + s.offset, s.image);
-            }
-        } else {
-            const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
-            painter.drawImage(at + s.offset, s.image);
-        }
-    } else {
-        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
-        const QTransform transformBefore = painter.worldTransform();
-        const bool smoothBefore = painter.testRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setWorldTransform(paint.transform, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(paint.origin + QPointF(s.offset), s.image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothBefore);
-        painter.setWorldTransform(transformBefore);
-    }
-    if (paint.opacity != 1)
-        painter.setOpacity(opacityBefore);
+    queue(paint);
+    if (!m_inFrame)
+        m_compositor.finish(painter);
+}
+
+void CommentPainter::endFrame(QPainter& painter)
+{
+    m_inFrame = false;
+    if (m_compositor.active())
+        m_compositor.finish(painter);
 }
 
 } // namespace lumaflux

@@ -3,6 +3,7 @@
 // by stroking and filling glyph paths directly (the exact way the sprites are
 // made with, used where a sprite cannot reproduce the look).
 #include "sprite_cache.h"
+#include "sprite_compositor.h"
 #include "text_look.h"
 
 #include <QFont>
@@ -59,7 +60,16 @@ public:
     // per-character pieces instead, and later frames replace them with
     // exact ones within the same allowance. Without a budget every sprite is exact.
     void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
-    void beginFrame() { m_buildMsThisFrame = 0; }
+    // Between these two, draws are collected and put onto the surface together
+    // at the end, leaving out whatever newer comments cover. Outside a frame
+    // each draw is finished at once.
+    void beginFrame()
+    {
+        m_buildMsThisFrame = 0;
+        m_inFrame = true;
+    }
+    void endFrame(QPainter& painter);
+    const SpriteCompositor& compositor() const { return m_compositor; }
     int standInsMade() const { return m_standInsMade; }
 
     void draw(QPainter& painter, const CommentPaint& paint);
@@ -70,11 +80,15 @@ private:
                          int layer = 0);
     Sprite assembleStandIn(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                            int layer);
-    void drawRainbowCached(QPainter& painter, const CommentPaint& paint, const TextLook& look);
-    void drawNeonCached(QPainter& painter, QImage& target, const CommentPaint& paint);
+    void queue(const CommentPaint& paint);
+    void queueNeon(const CommentPaint& paint, QPoint at);
+    void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);
 
     Mode m_mode;
     SpriteCache m_cache;
+    SpriteCompositor m_compositor;
+    const QImage* m_compositorTarget = nullptr;
+    bool m_inFrame = false;
     double m_buildBudgetMs = std::numeric_limits<double>::infinity(); // exact sprites unless a budget is set
     double m_buildMsThisFrame = 0;
     int m_standInsMade = 0;

@@ -50,6 +50,7 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
         drawComment(&painter, c, elapsed, durationMs, vBox, settings);
         ++m_drawn;
     }
+    m_painter.endFrame(painter);
 }
 
 void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox,

@@ -1,5 +1,6 @@
 #pragma once
 // Rasterised comment looks, kept in a least-recently-used cache bounded in bytes.
+#include "sprite_coverage.h"
 #include "text_look.h"
 
 #include <QHash>
@@ -42,6 +43,7 @@ struct SpriteKeyHash {
 struct Sprite {
     QImage image;
     QPoint offset;
+    std::shared_ptr<const SpriteCoverage> coverage; // filled in by the cache
 };
 
 class SpriteCache {

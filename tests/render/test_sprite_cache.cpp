@@ -62,10 +62,10 @@ class SpriteCacheTest : public QObject {
 private slots:
     void leastRecentlyUsedWithinBudget()
     {
-        const size_t overhead = [] {
+        const size_t overhead = [] { // entry and coverage bits of a 100-pixel sprite
             SpriteCache probe;
-            probe.insert(keyFor("x"), spriteOfBytes(1));
-            return probe.bytes() - 4;
+            probe.insert(keyFor("x"), spriteOfBytes(100));
+            return probe.bytes() - 400;
         }();
         SpriteCache cache(3 * (400 + overhead));
         cache.insert(keyFor("a"), spriteOfBytes(100));

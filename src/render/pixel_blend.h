@@ -1,0 +1,31 @@
+#pragma once
+// Source-over blending of premultiplied ARGB pixels into a row of the overlay,
+// four at a time, with shortcuts for fully transparent and fully opaque pixels.
+#include <QRgb>
+
+#include <cstdint>
+
+namespace lumaflux {
+
+// x * a / 255 on all four channels of a premultiplied pixel, rounded as the raster engine does.
+inline uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// src over dst for n pixels.
+void blendOver(QRgb* dst, const QRgb* src, int n);
+// src faded to alpha / 255, over dst.
+void blendOverFaded(QRgb* dst, const QRgb* src, int n, uint alpha);
+// One premultiplied colour at the coverages of an 8-bit mask, over dst.
+void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color);
+// Opaque per-column colours at the coverages of an 8-bit mask, over dst.
+void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
+
+} // namespace lumaflux

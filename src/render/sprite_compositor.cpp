@@ -1,0 +1,245 @@
+#include "sprite_compositor.h"
+
+#include "pixel_blend.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace lumaflux {
+
+namespace {
+
+// Bits of target word `word` that lie between columns left and right (inclusive).
+uint64_t columnRange(int word, int left, int right)
+{
+    const int from = std::max(left - word * 64, 0);
+    const int to = std::min(right - word * 64, 63);
+    if (from > to)
+        return 0;
+    const uint64_t upTo = to == 63 ? ~uint64_t(0) : (uint64_t(1) << (to + 1)) - 1;
+    return upTo & ~((uint64_t(1) << from) - 1);
+}
+
+} // namespace
+
+void SpriteCompositor::begin(QImage& target)
+{
+    m_target = &target;
+    m_wordsPerRow = (target.width() + 63) / 64;
+    m_items.clear();
+    m_columns.clear();
+}
+
+void SpriteCompositor::addBitmap(Item item)
+{
+    if (!item.sprite.coverage)
+        item.sprite.coverage = computeCoverage(item.sprite.image);
+    item.area = QRect(item.at, item.sprite.image.size()) & m_target->rect();
+    if (item.area.isEmpty())
+        return;
+    m_items.push_back(std::move(item));
+}
+
+void SpriteCompositor::addImage(const Sprite& sprite, QPoint at, uint alpha)
+{
+    if (alpha == 0)
+        return;
+    addBitmap(Item{.kind = Kind::Image, .sprite = sprite, .at = at, .alpha = alpha});
+}
+
+void SpriteCompositor::addTint(const Sprite& mask, QPoint at, QRgb color)
+{
+    if (color == 0)
+        return;
+    addBitmap(Item{.kind = Kind::Tint, .sprite = mask, .at = at, .color = color});
+}
+
+void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<QRgb(int)>& colorAt)
+{
+    const QRect area = QRect(at, mask.image.size()) & m_target->rect();
+    if (area.isEmpty())
+        return;
+    const size_t start = m_columns.size();
+    for (int x = area.left(); x <= area.right(); ++x)
+        m_columns.push_back(colorAt(x));
+    addBitmap(Item{.kind = Kind::Columns, .sprite = mask, .at = at, .columnsStart = start});
+}
+
+void SpriteCompositor::addPainted(QRect bounds, std::function<void(QPainter&)> paint)
+{
+    const QRect area = bounds & m_target->rect();
+    if (area.isEmpty())
+        return;
+    m_items.push_back(Item{.kind = Kind::Painted, .area = area, .paint = std::move(paint)});
+}
+
+bool SpriteCompositor::coversAll(const QRect& area) const
+{
+    const int firstWord = area.left() / 64;
+    const int lastWord = area.right() / 64;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
+        for (int k = firstWord; k <= lastWord; ++k) {
+            const uint64_t range = columnRange(k, area.left(), area.right());
+            if ((cover[k] & range) != range)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Front to back: each item keeps the pixels that no opaque pixel in front of it
+// covers, then adds its own opaque pixels to the cover. What is kept is
+// counted in 64-pixel stretches of the target, which are blended whole: the
+// blending is cheapest in long runs of memory, and a pixel blended needlessly
+// is painted over later anyway.
+void SpriteCompositor::cullBackToFront()
+{
+    m_cover.assign(size_t(m_target->height()) * size_t(m_wordsPerRow), 0);
+    m_visible.clear();
+    m_hidden = 0;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        Item& item = *it;
+        if (item.kind == Kind::Painted) {
+            item.hidden = coversAll(item.area);
+            m_hidden += item.hidden ? 1 : 0;
+            continue;
+        }
+        const SpriteCoverage& coverage = *item.sprite.coverage;
+        const bool opaque = item.kind == Kind::Columns || (item.kind == Kind::Image && item.alpha == 255)
+            || (item.kind == Kind::Tint && qAlpha(item.color) == 255);
+        item.firstWord = item.area.left() / 64;
+        item.wordCount = item.area.right() / 64 - item.firstWord + 1;
+        item.visibleStart = m_visible.size();
+        m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
+        uint8_t* visible = m_visible.data() + item.visibleStart;
+        const uint64_t firstRange = columnRange(item.firstWord, item.area.left(), item.area.right());
+        const uint64_t lastRange = columnRange(item.firstWord + item.wordCount - 1, item.area.left(),
+                                               item.area.right());
+        bool anyVisible = false;
+        for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
+            const int spriteY = y - item.at.y();
+            const uint64_t* ink = coverage.inkRow(spriteY);
+            const uint64_t* solid = coverage.opaqueRow(spriteY);
+            uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
+            for (int i = 0; i < item.wordCount; ++i, ++visible) {
+                const int k = item.firstWord + i;
+                uint64_t range = ~uint64_t(0);
+                if (i == 0)
+                    range &= firstRange;
+                if (i == item.wordCount - 1)
+                    range &= lastRange;
+                const uint64_t open = range & ~cover[k];
+                if (open == 0)
+                    continue;
+                const int offset = k * 64 - item.at.x();
+                if ((bitsAt(ink, offset) & open) == 0)
+                    continue;
+                *visible = 1;
+                anyVisible = true;
+                if (opaque)
+                    cover[k] |= bitsAt(solid, offset) & range;
+            }
+        }
+        item.hidden = !anyVisible;
+        m_hidden += item.hidden ? 1 : 0;
+    }
+}
+
+// Calls run(from, to) for each stretch of target columns [from, to) that an
+// item's row has to blend.
+template<typename Run>
+static void forEachVisibleRun(const uint8_t* visible, int wordCount, int firstWord, int left, int right, Run run)
+{
+    for (int i = 0; i < wordCount;) {
+        if (!visible[i]) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < wordCount && visible[end])
+            ++end;
+        run(std::max((firstWord + i) * 64, left), std::min((firstWord + end) * 64, right + 1));
+        i = end;
+    }
+}
+
+// (A loop of __builtin_prefetch alone counts as having no effect, and the
+// optimiser drops it; the instruction is written out instead.)
+static void prefetchRange(const uchar* first, const uchar* last)
+{
+    for (const uchar* p = first; p < last; p += 64)
+        asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
+// Blends the item's visible stretches. The sprites of a storm do not fit in the
+// processor's caches and only parts of each are read, so the parts a few rows
+// further down are fetched ahead.
+void SpriteCompositor::blendVisible(const Item& item)
+{
+    constexpr int kRowsAhead = 16;
+    const int bytesPerPixel = item.sprite.image.depth() / 8;
+    const int rows = item.area.height();
+    const uchar* sourceTop = item.sprite.image.constBits();
+    const qsizetype sourceStride = item.sprite.image.bytesPerLine();
+    auto sourceRow = [&](int r) { return sourceTop + (item.area.top() + r - item.at.y()) * sourceStride; };
+    auto rowVisible = [&](int r) { return m_visible.data() + item.visibleStart + size_t(r) * size_t(item.wordCount); };
+    auto fetchAhead = [&](int r) {
+        const uchar* source = sourceRow(r);
+        forEachVisibleRun(rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(),
+                          [&](int from, int to) {
+            prefetchRange(source + (from - item.at.x()) * bytesPerPixel, source + (to - item.at.x()) * bytesPerPixel);
+        });
+    };
+    for (int r = 0; r < std::min(kRowsAhead, rows); ++r)
+        fetchAhead(r);
+    uchar* targetTop = m_target->bits();
+    const qsizetype targetStride = m_target->bytesPerLine();
+    for (int r = 0; r < rows; ++r) {
+        if (r + kRowsAhead < rows)
+            fetchAhead(r + kRowsAhead);
+        const uchar* source = sourceRow(r);
+        QRgb* row = reinterpret_cast<QRgb*>(targetTop + (item.area.top() + r) * targetStride);
+        forEachVisibleRun(rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(),
+                          [&](int from, int to) {
+            const int n = to - from;
+            const int sx = from - item.at.x();
+            m_blendedPixels += n;
+            switch (item.kind) {
+            case Kind::Image:
+                if (item.alpha == 255)
+                    blendOver(row + from, reinterpret_cast<const QRgb*>(source) + sx, n);
+                else
+                    blendOverFaded(row + from, reinterpret_cast<const QRgb*>(source) + sx, n, item.alpha);
+                break;
+            case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
+            case Kind::Columns:
+                blendColumns(row + from, source + sx, n,
+                             m_columns.data() + item.columnsStart + (from - item.area.left()));
+                break;
+            case Kind::Painted: break;
+            }
+        });
+    }
+}
+
+void SpriteCompositor::finish(QPainter& painter)
+{
+    if (!m_target)
+        return;
+    cullBackToFront();
+    m_blendedPixels = 0;
+    for (const Item& item : m_items) {
+        if (item.hidden)
+            continue;
+        if (item.kind == Kind::Painted)
+            item.paint(painter);
+        else
+            blendVisible(item);
+    }
+    m_items.clear();
+    m_columns.clear();
+    m_target = nullptr;
+}
+
+} // namespace lumaflux

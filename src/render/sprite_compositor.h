@@ -1,0 +1,74 @@
+#pragma once
+// Puts a frame's comment sprites onto the overlay in drawing order, but first
+// works out, front to back, which pixels an opaque pixel of a later comment
+// covers, and blends only the rest. In a comment storm most of each comment is
+// hidden behind newer ones, so most of the blending never happens; the frame
+// comes out the same as drawing every sprite in order.
+#include "sprite_cache.h"
+
+#include <QPainter>
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace lumaflux {
+
+class SpriteCompositor {
+public:
+    // Collects items for `target`, an ARGB32 premultiplied image.
+    void begin(QImage& target);
+    bool active() const { return m_target != nullptr; }
+
+    // An ARGB sprite with its top-left at `at`, faded to alpha / 255.
+    void addImage(const Sprite& sprite, QPoint at, uint alpha = 255);
+    // An 8-bit mask in one premultiplied colour.
+    void addTint(const Sprite& mask, QPoint at, QRgb color);
+    // An 8-bit mask in opaque colours that change from column to column;
+    // colorAt(x) gives the colour at target column x.
+    void addColumns(const Sprite& mask, QPoint at, const std::function<QRgb(int)>& colorAt);
+    // Anything else, drawn with the painter inside `bounds`; skipped only when
+    // all of `bounds` is hidden.
+    void addPainted(QRect bounds, std::function<void(QPainter&)> paint);
+
+    // Draws the collected items in order through `painter`, whose device is the target.
+    void finish(QPainter& painter);
+
+    // Of the items of the last finish: how many were entirely hidden.
+    int hiddenItems() const { return m_hidden; }
+    // Pixels blended in the last finish (painted items not counted).
+    int64_t blendedPixels() const { return m_blendedPixels; }
+
+private:
+    enum class Kind : uint8_t { Image, Tint, Columns, Painted };
+    struct Item {
+        Kind kind = Kind::Image;
+        Sprite sprite{};
+        QRect area{};          // on the target, clipped
+        QPoint at{};           // top-left of the sprite on the target
+        uint alpha = 255;
+        QRgb color = 0;
+        size_t columnsStart = 0;   // into m_columns
+        size_t visibleStart = 0;   // into m_visible: per row, a flag per 64-pixel stretch of the target
+        int firstWord = 0;         // the first stretch the item touches
+        int wordCount = 0;
+        bool hidden = false;
+        std::function<void(QPainter&)> paint{};
+    };
+    void addBitmap(Item item);
+    void cullBackToFront();
+    bool coversAll(const QRect& area) const;
+    void blendVisible(const Item& item);
+
+    QImage* m_target = nullptr;
+    int m_wordsPerRow = 0;
+    std::vector<Item> m_items;
+    std::vector<QRgb> m_columns;
+    std::vector<uint64_t> m_cover;   // opaque pixels of items in front, per target row
+    std::vector<uint8_t> m_visible;  // stretches each bitmap item still has to blend
+    int m_hidden = 0;
+    int64_t m_blendedPixels = 0;
+};
+
+} // namespace lumaflux

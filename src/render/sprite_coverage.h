@@ -1,0 +1,37 @@
+#pragma once
+// Which pixels of a sprite carry ink (alpha above 0) and which are opaque
+// (alpha 255), one bit per pixel. Lets the compositor skip whatever an opaque
+// comment in front will paint over anyway.
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lumaflux {
+
+struct SpriteCoverage {
+    int width = 0;
+    // Whole 64-bit words per row, with a word of zeros before and after each
+    // row so that reading 64 bits at any offset from -64 to the width needs no checks.
+    int wordsPerRow = 0;
+    std::vector<uint64_t> ink;
+    std::vector<uint64_t> opaque;
+
+    const uint64_t* inkRow(int y) const { return ink.data() + size_t(y) * size_t(wordsPerRow) + 1; }
+    const uint64_t* opaqueRow(int y) const { return opaque.data() + size_t(y) * size_t(wordsPerRow) + 1; }
+};
+
+// For ARGB32 premultiplied images and 8-bit masks.
+std::shared_ptr<const SpriteCoverage> computeCoverage(const QImage& image);
+
+// The 64 bits of a coverage row starting at pixel `offset` (bit 0 is that
+// pixel), for offsets from -63 to the width - 1; pixels outside the row read as 0.
+inline uint64_t bitsAt(const uint64_t* row, int offset)
+{
+    const int word = offset >> 6; // rounds down, also below 0
+    const int shift = offset & 63;
+    return (row[word] >> shift) | ((row[word + 1] << 1) << (63 - shift));
+}
+
+} // namespace lumaflux
