@@ -1,0 +1,212 @@
+// The compositor leaves out what opaque newer sprites cover, and the frame
+// must come out exactly as drawing every item in order would make it.
+#include "pixel_blend.h"
+#include "sprite_compositor.h"
+
+#include <QTest>
+
+#include <random>
+
+using namespace lumaflux;
+
+class SpriteCompositorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameFrameAsDrawingEverythingInOrder_data();
+    void sameFrameAsDrawingEverythingInOrder();
+    void hiddenItemsAndPaintedOrder();
+    void blendKernelsMatchOnePixelArithmetic();
+};
+
+namespace {
+
+QRgb over(QRgb src, QRgb dst)
+{
+    return src + byteMul(dst, 255 - qAlpha(src));
+}
+
+// A sprite with transparent, opaque and part-covered pixels in stretches, as text has.
+Sprite randomSprite(std::mt19937& rng, bool mask)
+{
+    std::uniform_int_distribution<int> size(1, 300);
+    std::uniform_int_distribution<int> run(1, 40);
+    std::uniform_int_distribution<int> kind(0, 2);
+    std::uniform_int_distribution<int> byte(1, 254);
+    Sprite s;
+    s.image = QImage(size(rng), size(rng) / 3 + 1, mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < s.image.height(); ++y) {
+        for (int x = 0; x < s.image.width();) {
+            const int k = kind(rng);
+            for (int n = run(rng); n > 0 && x < s.image.width(); --n, ++x) {
+                const int a = k == 0 ? 0 : k == 1 ? 255 : byte(rng);
+                if (mask) {
+                    s.image.scanLine(y)[x] = uchar(a);
+                } else {
+                    const QRgb c = qRgba(byte(rng), byte(rng), byte(rng), a);
+                    reinterpret_cast<QRgb*>(s.image.scanLine(y))[x] = qPremultiply(c);
+                }
+            }
+        }
+    }
+    s.coverage = computeCoverage(s.image);
+    return s;
+}
+
+struct Drawn {
+    enum Kind { Image, Faded, Tint, Columns } kind;
+    Sprite sprite;
+    QPoint at;
+    uint alpha;
+    QRgb color;
+};
+
+QRgb columnColor(int x)
+{
+    return qRgb((x * 7) & 255, (x * 13) & 255, (x * 29) & 255);
+}
+
+// The reference: every pixel of every item, in order.
+void drawInOrder(QImage& target, const std::vector<Drawn>& items)
+{
+    for (const Drawn& d : items) {
+        for (int y = 0; y < d.sprite.image.height(); ++y) {
+            for (int x = 0; x < d.sprite.image.width(); ++x) {
+                const QPoint p = d.at + QPoint(x, y);
+                if (!target.rect().contains(p))
+                    continue;
+                QRgb& out = reinterpret_cast<QRgb*>(target.scanLine(p.y()))[p.x()];
+                const uchar* row = d.sprite.image.constScanLine(y);
+                QRgb src = 0;
+                switch (d.kind) {
+                case Drawn::Image: src = reinterpret_cast<const QRgb*>(row)[x]; break;
+                case Drawn::Faded: src = byteMul(reinterpret_cast<const QRgb*>(row)[x], d.alpha); break;
+                case Drawn::Tint: src = byteMul(d.color, row[x]); break;
+                case Drawn::Columns: src = byteMul(columnColor(p.x()), row[x]); break;
+                }
+                out = over(src, out);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("one") << 1 << 200 << 1u;
+    QTest::newRow("a few, narrow target") << 8 << 63 << 2u;
+    QTest::newRow("storm") << 300 << 640 << 3u;
+    QTest::newRow("storm, width not a multiple of 64") << 300 << 517 << 4u;
+    QTest::newRow("wider than 4096") << 40 << 4300 << 5u;
+}
+
+void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
+{
+    QFETCH(int, items);
+    QFETCH(int, width);
+    QFETCH(unsigned, seed);
+    std::mt19937 rng(seed);
+    QImage expected(width, 180, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(20, 40, 90));
+    QImage actual = expected.copy();
+
+    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_int_distribution<int> x(-150, width + 10);
+    std::uniform_int_distribution<int> y(-60, 190);
+    std::vector<Drawn> drawn;
+    for (int i = 0; i < items; ++i) {
+        const auto k = Drawn::Kind(kind(rng));
+        const bool mask = k == Drawn::Tint || k == Drawn::Columns;
+        Drawn d{k, randomSprite(rng, mask), QPoint(x(rng), y(rng)), uint(rng() % 255), 0};
+        d.color = i % 2 ? qRgb(250, 30, 200) : qPremultiply(qRgba(0, 200, 255, 128));
+        drawn.push_back(d);
+    }
+    drawInOrder(expected, drawn);
+
+    SpriteCompositor compositor;
+    compositor.begin(actual);
+    for (const Drawn& d : drawn) {
+        switch (d.kind) {
+        case Drawn::Image: compositor.addImage(d.sprite, d.at); break;
+        case Drawn::Faded: compositor.addImage(d.sprite, d.at, d.alpha); break;
+        case Drawn::Tint: compositor.addTint(d.sprite, d.at, d.color); break;
+        case Drawn::Columns: compositor.addColumns(d.sprite, d.at, columnColor); break;
+        }
+    }
+    QPainter painter(&actual);
+    compositor.finish(painter);
+    painter.end();
+    QCOMPARE(actual, expected);
+}
+
+void SpriteCompositorTest::hiddenItemsAndPaintedOrder()
+{
+    QImage target(128, 64, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    Sprite opaque;
+    opaque.image = QImage(128, 32, QImage::Format_ARGB32_Premultiplied);
+    opaque.image.fill(QColor(0, 255, 0));
+    Sprite small;
+    small.image = QImage(10, 10, QImage::Format_ARGB32_Premultiplied);
+    small.image.fill(QColor(255, 0, 0));
+
+    SpriteCompositor compositor;
+    compositor.begin(target);
+    int paintedCalls = 0;
+    // Behind the opaque band: hidden, never painted.
+    compositor.addImage(small, QPoint(5, 5));
+    compositor.addPainted(QRect(20, 2, 30, 20), [&](QPainter&) { ++paintedCalls; });
+    // Half behind it: painted, and the band then covers its upper part.
+    compositor.addPainted(QRect(60, 20, 20, 30), [&](QPainter& p) {
+        ++paintedCalls;
+        p.fillRect(QRect(60, 20, 20, 30), Qt::blue);
+    });
+    compositor.addImage(opaque, QPoint(0, 0));
+    QPainter painter(&target);
+    compositor.finish(painter);
+    painter.end();
+
+    QCOMPARE(compositor.hiddenItems(), 2);
+    QCOMPARE(paintedCalls, 1);
+    QCOMPARE(target.pixel(7, 7), qRgb(0, 255, 0));
+    QCOMPARE(target.pixel(70, 25), qRgb(0, 255, 0));
+    QCOMPARE(target.pixel(70, 40), qRgb(0, 0, 255));
+    QCOMPARE(target.pixel(70, 60), qRgb(0, 0, 0));
+}
+
+// Every length from 0 to 40 goes through the eight-, four- and one-pixel parts.
+void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
+{
+    std::mt19937 rng(9);
+    for (int n = 0; n <= 40; ++n) {
+        std::vector<QRgb> src(static_cast<size_t>(n)), dst(src), colors(src);
+        std::vector<uchar> mask(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            src[size_t(i)] = qPremultiply(rng());
+            dst[size_t(i)] = qPremultiply(rng());
+            colors[size_t(i)] = rng() | 0xff000000u;
+            mask[size_t(i)] = uchar(rng());
+        }
+        const QRgb tint = qPremultiply(qRgba(200, 100, 50, 180));
+        auto expectRow = [&](auto kernel, auto pixel) {
+            std::vector<QRgb> out = dst;
+            kernel(out.data());
+            for (int i = 0; i < n; ++i)
+                QCOMPARE(out[size_t(i)], over(pixel(i), dst[size_t(i)]));
+        };
+        expectRow([&](QRgb* d) { blendOver(d, src.data(), n); }, [&](int i) { return src[size_t(i)]; });
+        expectRow([&](QRgb* d) { blendOverFaded(d, src.data(), n, 77); },
+                  [&](int i) { return byteMul(src[size_t(i)], 77); });
+        expectRow([&](QRgb* d) { blendTint(d, mask.data(), n, tint); },
+                  [&](int i) { return byteMul(tint, mask[size_t(i)]); });
+        expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
+                  [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
+    }
+}
+
+QTEST_GUILESS_MAIN(SpriteCompositorTest)
+#include "test_sprite_compositor.moc"
