@@ -192,54 +192,8 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     return sprite;
 }
 
-// A stand-in for a comment's sprite, put together from sprites of its
-// characters at whole-pixel pen positions, one drawing operation at a time
-// (every outline pass of every character, then every fill) so that it layers
-// like the text drawn whole. Characters recur, so their pieces are mostly cached.
-Sprite CommentPainter::assembleStandIn(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                       SpriteKind kind, int layer)
-{
-    const std::vector<LookOp> ops = lookOps(look);
-    const int firstOp = kind == SpriteKind::Layer ? layer : 0;
-    const int lastOp = kind == SpriteKind::Layer ? layer
-                                                 : int(ops.size()) - (kind == SpriteKind::BelowFill ? 2 : 1);
-    const QFontMetricsF metrics(paint.font);
-    std::vector<std::pair<QString, int>> clusters; // text and whole-pixel pen position
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
-        const qsizetype end = finder.position();
-        const double pen = start == 0 ? 0.0 : metrics.horizontalAdvance(text.left(start));
-        clusters.emplace_back(text.mid(start, end - start), int(near(pen)));
-        start = end;
-    }
-    struct Piece {
-        QImage image;
-        QPoint at;
-    };
-    std::vector<Piece> pieces;
-    QRect bounds;
-    for (int op = firstOp; op <= lastOp; ++op) {
-        for (const auto& [cluster, pen] : clusters) {
-            if (cluster.trimmed().isEmpty())
-                continue;
-            const Sprite& piece = sprite(cluster, paint, look, SpriteKind::Layer, op);
-            const QPoint at = QPoint(pen, 0) + piece.offset;
-            pieces.push_back(Piece{piece.image, at});
-            bounds |= QRect(at, piece.image.size());
-        }
-    }
-    Sprite standIn;
-    standIn.offset = bounds.topLeft();
-    standIn.image = QImage(bounds.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    standIn.image.fill(Qt::transparent);
-    QPainter p(&standIn.image);
-    for (const Piece& piece : pieces)
-        p.drawImage(piece.at - bounds.topLeft(), piece.image);
-    return standIn;
-}
-
-const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                     SpriteKind kind, int layer)
+SpriteKey CommentPainter::keyFor(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                 SpriteKind kind, int layer)
 {
     SpriteKey key{text, paint.fontSize, paint.familyId, look, kind, layer};
     if (kind == SpriteKind::FillMask) {
@@ -251,27 +205,86 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
         if (kind != SpriteKind::Outlines)
             key.look.outlineColor = Qt::white;
     }
-    if (const Sprite* hit = m_cache.find(key))
-        return *hit;
-    // Stand-ins are kept under the same key with a mark in the layer number.
-    constexpr int kStandInMark = 1 << 20;
-    SpriteKey standInKey = key;
-    standInKey.layer += kStandInMark;
-    const bool canStandIn = text.size() > 1 && !look.shadow.active()
-        && (kind == SpriteKind::Full || kind == SpriteKind::BelowFill || kind == SpriteKind::Layer);
-    if (canStandIn && m_buildMsThisFrame > m_buildBudgetMs) { // every frame makes one at least
-        if (const Sprite* standIn = m_cache.find(standInKey))
-            return *standIn;
-        ++m_standInsMade;
-        return m_cache.insert(standInKey, assembleStandIn(text, paint, look, kind, layer));
-    }
+    return key;
+}
+
+const Sprite& CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
+{
     QElapsedTimer timer;
     timer.start();
-    Sprite made = buildSprite(text, paint.font, look, kind, layer);
+    Sprite made = buildSprite(key.text, paint.font, key.look, key.kind, key.layer);
     m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
-    if (canStandIn)
-        m_cache.remove(standInKey);
+    m_pieceLayouts.remove(PieceLayoutKey{key.text, key.fontSize, key.familyId});
     return m_cache.insert(key, std::move(made));
+}
+
+const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                     SpriteKind kind, int layer)
+{
+    const SpriteKey key = keyFor(text, paint, look, kind, layer);
+    if (const Sprite* hit = m_cache.find(key))
+        return *hit;
+    return make(key, paint);
+}
+
+void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer,
+                                 QPoint at, uint alpha)
+{
+    const SpriteKey key = keyFor(text, paint, paint.look, kind, layer);
+    const Sprite* found = m_cache.find(key);
+    if (!found) {
+        // Every frame makes one sprite at least.
+        if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !paint.look.shadow.active()) {
+            queuePieces(text, paint, kind, layer, at, alpha);
+            return;
+        }
+        found = &make(key, paint);
+    }
+    m_compositor.addImage(*found, at + found->offset, alpha);
+}
+
+// Where each character cluster of a text starts, in whole pixels.
+const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(const QString& text,
+                                                                            const CommentPaint& paint)
+{
+    const PieceLayoutKey key{text, paint.fontSize, paint.familyId};
+    if (const auto it = m_pieceLayouts.constFind(key); it != m_pieceLayouts.cend())
+        return *it;
+    if (m_pieceLayouts.size() > 4096)
+        m_pieceLayouts.clear();
+    std::vector<PlacedCluster> clusters;
+    const QFontMetricsF metrics(paint.font);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
+        const qsizetype end = finder.position();
+        const QString cluster = text.mid(start, end - start);
+        if (!cluster.trimmed().isEmpty()) {
+            const double pen = start == 0 ? 0.0 : metrics.horizontalAdvance(text.left(start));
+            clusters.push_back(PlacedCluster{cluster, int(near(pen))});
+        }
+        start = end;
+    }
+    return *m_pieceLayouts.insert(key, std::move(clusters));
+}
+
+// A comment whose sprite is not made yet, drawn from the sprites of its
+// characters at whole-pixel pen positions, one drawing operation at a time
+// (every outline pass of every character, then every fill) so that it layers
+// like the text drawn whole. Characters recur, so their pieces are mostly cached.
+void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer,
+                                 QPoint at, uint alpha)
+{
+    ++m_piecedThisFrame;
+    const int ops = int(lookOps(paint.look).size());
+    const int firstOp = kind == SpriteKind::Layer ? layer : 0;
+    const int lastOp = kind == SpriteKind::Layer ? layer : ops - (kind == SpriteKind::BelowFill ? 2 : 1);
+    const std::vector<PlacedCluster>& clusters = pieceLayout(text, paint);
+    for (int op = firstOp; op <= lastOp; ++op) {
+        for (const PlacedCluster& cluster : clusters) {
+            const Sprite& piece = sprite(cluster.text, paint, paint.look, SpriteKind::Layer, op);
+            m_compositor.addImage(piece, at + QPoint(cluster.pen, 0) + piece.offset, alpha);
+        }
+    }
 }
 
 // The surface itself when sprites can be blended straight into it: a
@@ -322,8 +335,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 // gradient's colours, column by column.
 void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin)
 {
-    const Sprite& below = sprite(paint.text, paint, paint.look, SpriteKind::BelowFill);
-    m_compositor.addImage(below, at + below.offset);
+    queueSprite(paint.text, paint, SpriteKind::BelowFill, 0, at);
     const Sprite& mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
     const RainbowStops stops(paint.rainbowHue);
     const double width = paint.textWidth;
@@ -365,13 +377,10 @@ void CommentPainter::queue(const CommentPaint& paint)
         // The alpha applies to each outline, shadow and fill one after the
         // other, so the outline's inner half shows through a faded fill.
         const int layers = int(lookOps(paint.look).size());
-        for (int layer = 0; layer < layers; ++layer) {
-            const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Layer, layer);
-            m_compositor.addImage(s, at + s.offset, alpha);
-        }
+        for (int layer = 0; layer < layers; ++layer)
+            queueSprite(paint.text, paint, SpriteKind::Layer, layer, at, alpha);
     } else if (translationOnly) {
-        const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
-        m_compositor.addImage(s, at + s.offset);
+        queueSprite(paint.text, paint, SpriteKind::Full, 0, at);
     } else {
         const Sprite s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
         const QPointF topLeft = paint.origin + QPointF(s.offset);

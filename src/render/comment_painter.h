@@ -7,6 +7,7 @@
 #include "text_look.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPointF>
 #include <QString>
@@ -56,9 +57,9 @@ public:
 
     // Making a comment's sprite strokes every glyph outline, a few ms for a
     // long comment. Past this much making in one frame (a burst of new
-    // comments), a frame puts stand-in sprites together from cached
-    // per-character pieces instead, and later frames replace them with
-    // exact ones within the same allowance. Without a budget every sprite is exact.
+    // comments), a frame draws the rest from cached per-character pieces
+    // instead, and later frames make their exact sprites within the same
+    // allowance. Without a budget every sprite is exact.
     void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
     // Between these two, draws are collected and put onto the surface together
     // at the end, leaving out whatever newer comments cover. Outside a frame
@@ -66,11 +67,13 @@ public:
     void beginFrame()
     {
         m_buildMsThisFrame = 0;
+        m_piecedThisFrame = 0;
         m_inFrame = true;
     }
     void endFrame(QPainter& painter);
     const SpriteCompositor& compositor() const { return m_compositor; }
-    int standInsMade() const { return m_standInsMade; }
+    // Comments of the current or last frame drawn from character pieces.
+    int piecedThisFrame() const { return m_piecedThisFrame; }
 
     void draw(QPainter& painter, const CommentPaint& paint);
     static void drawDirect(QPainter& painter, const CommentPaint& paint);
@@ -78,8 +81,28 @@ public:
 private:
     const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                          int layer = 0);
-    Sprite assembleStandIn(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                           int layer);
+    struct PlacedCluster {
+        QString text;
+        int pen = 0; // whole pixels from the text's origin
+    };
+    struct PieceLayoutKey {
+        QString text;
+        int fontSize = 0;
+        int familyId = 0;
+        friend bool operator==(const PieceLayoutKey&, const PieceLayoutKey&) = default;
+        friend size_t qHash(const PieceLayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.fontSize, key.familyId);
+        }
+    };
+    static SpriteKey keyFor(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                            int layer);
+    const Sprite& make(const SpriteKey& key, const CommentPaint& paint);
+    void queueSprite(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer, QPoint at,
+                     uint alpha = 255);
+    void queuePieces(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer, QPoint at,
+                     uint alpha);
+    const std::vector<PlacedCluster>& pieceLayout(const QString& text, const CommentPaint& paint);
     void queue(const CommentPaint& paint);
     void queueNeon(const CommentPaint& paint, QPoint at);
     void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);
@@ -91,7 +114,8 @@ private:
     bool m_inFrame = false;
     double m_buildBudgetMs = std::numeric_limits<double>::infinity(); // exact sprites unless a budget is set
     double m_buildMsThisFrame = 0;
-    int m_standInsMade = 0;
+    int m_piecedThisFrame = 0;
+    QHash<PieceLayoutKey, std::vector<PlacedCluster>> m_pieceLayouts;
 };
 
 // Rasterises a look into a sprite (exposed for tests and tools).

@@ -28,8 +28,8 @@ struct RendererHooks {
 
 class OverlayRenderer {
 public:
-    // How long one live frame may spend making exact sprites before it puts
-    // stand-ins together for the rest.
+    // How long one live frame may spend making exact sprites before it draws
+    // the rest from character pieces.
     static constexpr double kLiveSpriteBuildBudgetMs = 6;
 
     using SettingsSource = std::function<ViewerSettings()>;

@@ -137,7 +137,7 @@ QImage renderSnapshot(PictureSource& source, CommentStore& store, const ViewerSe
     ReplayMedia media(source);
     ReplayClock clock;
     OverlayRenderer renderer(store, media, clock, [&] { return settings; });
-    // A single frame has time: exact sprites for every comment, no stand-ins.
+    // A single frame has time: exact sprites for every comment, no pieces.
     renderer.commentPass().painter().setBuildBudgetMs(std::numeric_limits<double>::infinity());
     const QSize natural = source.naturalSize();
     const QSize stage = !size.isEmpty() ? size : !natural.isEmpty() ? natural : QSize(1280, 720);

@@ -198,9 +198,9 @@ private slots:
         QVERIFY2(mean < 2.0 && share < 0.01, qPrintable(QStringLiteral("%1 %2").arg(mean).arg(share)));
     }
 
-    // A burst beyond the frame's making allowance gets stand-ins put together
-    // from character pieces; later frames replace them with exact sprites.
-    void standInsForABurst()
+    // A burst beyond the frame's making allowance is drawn from character
+    // pieces; later frames replace them with exact sprites, one a frame here.
+    void piecesForABurst()
     {
         CommentStore store;
         std::vector<CommentSpec> specs;
@@ -219,18 +219,19 @@ private slots:
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
-        QCOMPARE(unhurried.painter().standInsMade(), 0);
+        QCOMPARE(unhurried.painter().piecedThisFrame(), 0);
 
         CommentPass cached;
-        cached.painter().setBuildBudgetMs(0); // one exact sprite a frame, stand-ins for the rest
+        cached.painter().setBuildBudgetMs(0); // one exact sprite a frame, pieces for the rest
         const QImage first = frame(cached);
-        QCOMPARE(cached.painter().standInsMade(), 11);
-        // Stand-ins sit whole characters apart: close, but not exact.
+        QCOMPARE(cached.painter().piecedThisFrame(), 11);
+        // Pieces sit whole characters apart: close, but not exact.
         QVERIFY(meanDifference(first, exact) < 3.0);
-        for (int i = 0; i < 11; ++i)
+        for (int i = 0; i < 10; ++i)
             frame(cached);
-        QCOMPARE(cached.painter().standInsMade(), 11); // none made again: replaced one by one
+        QCOMPARE(cached.painter().piecedThisFrame(), 1);
         const QImage settled = frame(cached);
+        QCOMPARE(cached.painter().piecedThisFrame(), 0);
         QCOMPARE(differingShare(settled, exact, 0), 0.0);
     }
 };
