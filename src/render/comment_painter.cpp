@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -252,16 +253,21 @@ const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(co
         return *it;
     if (m_pieceLayouts.size() > 4096)
         m_pieceLayouts.clear();
+    // One line laid out once gives every pen position.
+    QTextLayout layout(text, paint.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
     std::vector<PlacedCluster> clusters;
-    const QFontMetricsF metrics(paint.font);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
         const qsizetype end = finder.position();
         const QString cluster = text.mid(start, end - start);
-        if (!cluster.trimmed().isEmpty()) {
-            const double pen = start == 0 ? 0.0 : metrics.horizontalAdvance(text.left(start));
-            clusters.push_back(PlacedCluster{cluster, int(near(pen))});
-        }
+        if (!cluster.trimmed().isEmpty())
+            clusters.push_back(PlacedCluster{cluster, int(near(line.cursorToX(int(start))))});
         start = end;
     }
     return *m_pieceLayouts.insert(key, std::move(clusters));
