@@ -388,21 +388,9 @@ void CommentPainter::queue(const CommentPaint& paint)
     } else if (translationOnly) {
         queueSprite(paint.text, paint, SpriteKind::Full, 0, at);
     } else {
-        const Sprite s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
+        const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
         const QPointF topLeft = paint.origin + QPointF(s.offset);
-        const QRect bounds = paint.transform.mapRect(QRectF(topLeft, s.image.size())).toAlignedRect();
-        m_compositor.addPainted(bounds.adjusted(-1, -1, 1, 1),
-                                [s, topLeft, transform = paint.transform, opacity = paint.opacity](QPainter& painter) {
-            const QTransform before = painter.worldTransform();
-            const double opacityBefore = painter.opacity();
-            painter.setWorldTransform(transform, true);
-            painter.setOpacity(opacityBefore * opacity);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(topLeft, s.image);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.setOpacity(opacityBefore);
-            painter.setWorldTransform(before);
-        });
+        m_compositor.addTransformed(s, QTransform::fromTranslate(topLeft.x(), topLeft.y()) * paint.transform, alpha);
     }
 }
 

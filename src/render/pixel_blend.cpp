@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstring>
 
 // Every kernel blends without shortcuts for transparent or opaque groups: in
@@ -116,6 +117,113 @@ LUMAFLUX_AVX2 int blendColumnsAvx2(QRgb* dst, const uchar* mask, int n, const QR
     return x;
 }
 
+// The bilinear blend of four premultiplied pixels with weights in 256ths.
+inline QRgb interpolate(QRgb tl, QRgb tr, QRgb bl, QRgb br, uint wx, uint wy)
+{
+    auto mix = [](QRgb a, QRgb b, uint w) {
+        const uint rb = (((a & 0x00ff00ff) * (256 - w) + (b & 0x00ff00ff) * w) >> 8) & 0x00ff00ff;
+        const uint ag = (((a >> 8) & 0x00ff00ff) * (256 - w) + ((b >> 8) & 0x00ff00ff) * w) & 0xff00ff00;
+        return rb | ag;
+    };
+    return mix(mix(tl, tr, wx), mix(bl, br, wx), wy);
+}
+
+inline QRgb texel(const SampledImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return 0;
+    return image.bits[y * image.stride + x];
+}
+
+// 8-bit weights of a coordinate's fraction, as the raster engine takes them.
+inline uint weight(float f)
+{
+    return uint(f * 256) & 0xff;
+}
+
+void blendSampledFrom(int i, QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
+                      uint alpha)
+{
+    for (; i < n; ++i) {
+        const float sx = x + float(i) * dx;
+        const float sy = y + float(i) * dy;
+        const float fx = std::floor(sx);
+        const float fy = std::floor(sy);
+        const int x0 = int(fx);
+        const int y0 = int(fy);
+        QRgb s = interpolate(texel(image, x0, y0), texel(image, x0 + 1, y0), texel(image, x0, y0 + 1),
+                             texel(image, x0 + 1, y0 + 1), weight(sx - fx), weight(sy - fy));
+        if (alpha != 255)
+            s = byteMul(s, alpha);
+        dst[i] = over1(s, dst[i]);
+    }
+}
+
+// The two-tap blend of eight pixel pairs, in 16-bit lanes.
+LUMAFLUX_AVX2 inline __m256i mix8(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i rbMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
+    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, rbMask), inverse),
+                                  _mm256_mullo_epi16(_mm256_and_si256(b, rbMask), w));
+    __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), rbMask), inverse),
+                                  _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), rbMask), w));
+    rb = _mm256_and_si256(_mm256_srli_epi16(rb, 8), rbMask);
+    ag = _mm256_andnot_si256(rbMask, ag);
+    return _mm256_or_si256(rb, ag);
+}
+
+// All ones in the lanes where 0 <= v <= last.
+LUMAFLUX_AVX2 inline __m256i inRange(__m256i v, __m256i last)
+{
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v), _mm256_cmpgt_epi32(v, last));
+    return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
+}
+
+LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx,
+                                   float dy, uint alpha)
+{
+    const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lastX = _mm256_set1_epi32(image.width - 1);
+    const __m256i lastY = _mm256_set1_epi32(image.height - 1);
+    const __m256i stride = _mm256_set1_epi32(int(image.stride));
+    const __m256i byteMask = _mm256_set1_epi32(0xff);
+    const __m256i fade = _mm256_set1_epi16(short(alpha));
+    const int* base = reinterpret_cast<const int*>(image.bits);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 index = _mm256_add_ps(_mm256_set1_ps(float(i)), steps);
+        const __m256 sx = _mm256_add_ps(_mm256_set1_ps(x), _mm256_mul_ps(index, _mm256_set1_ps(dx)));
+        const __m256 sy = _mm256_add_ps(_mm256_set1_ps(y), _mm256_mul_ps(index, _mm256_set1_ps(dy)));
+        const __m256 fx = _mm256_floor_ps(sx);
+        const __m256 fy = _mm256_floor_ps(sy);
+        const __m256i x0 = _mm256_cvttps_epi32(fx);
+        const __m256i y0 = _mm256_cvttps_epi32(fy);
+        const __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+        const __m256i y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
+        const __m256i inX0 = inRange(x0, lastX), inX1 = inRange(x1, lastX);
+        const __m256i inY0 = inRange(y0, lastY), inY1 = inRange(y1, lastY);
+        if (_mm256_testz_si256(_mm256_or_si256(inX0, inX1), _mm256_or_si256(inY0, inY1)))
+            continue; // all eight outside the image
+        const __m256i row0 = _mm256_mullo_epi32(y0, stride);
+        const __m256i row1 = _mm256_add_epi32(row0, stride);
+        const __m256i tl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
+        const __m256i tr = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x1), _mm256_and_si256(inX1, inY0), 4);
+        const __m256i bl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x0), _mm256_and_si256(inX0, inY1), 4);
+        const __m256i br = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x1), _mm256_and_si256(inX1, inY1), 4);
+        __m256i wx = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sx, fx), _mm256_set1_ps(256))), byteMask);
+        __m256i wy = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sy, fy), _mm256_set1_ps(256))), byteMask);
+        wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+        wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+        __m256i sample = mix8(mix8(tl, tr, wx), mix8(bl, br, wx), wy);
+        if (alpha != 255)
+            sample = byteMul8(sample, fade);
+        store8(dst + i, over8(sample, load8(dst + i)));
+    }
+    return i;
+}
+
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
@@ -147,6 +255,18 @@ void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color)
         store4(dst + x, over4(byteMul4(colors, maskLanes4(mask + x)), load4(dst + x)));
     for (; x < n; ++x)
         dst[x] = over1(byteMul(color, mask[x]), dst[x]);
+}
+
+void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
+{
+    const int done = hasAvx2 ? blendSampledAvx2(dst, n, image, x, y, dx, dy, alpha) : 0;
+    blendSampledFrom(done, dst, n, image, x, y, dx, dy, alpha);
+}
+
+void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
+                       uint alpha)
+{
+    blendSampledFrom(0, dst, n, image, x, y, dx, dy, alpha);
 }
 
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors)

@@ -2,6 +2,7 @@
 // Source-over blending of premultiplied ARGB pixels into a row of the overlay,
 // four at a time, with shortcuts for fully transparent and fully opaque pixels.
 #include <QRgb>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -27,5 +28,21 @@ void blendOverFaded(QRgb* dst, const QRgb* src, int n, uint alpha);
 void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color);
 // Opaque per-column colours at the coverages of an 8-bit mask, over dst.
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
+
+// A premultiplied image read with bilinear filtering; outside it everything is transparent.
+struct SampledImage {
+    const QRgb* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    qsizetype stride = 0; // pixels from one row to the next
+};
+
+// Samples the image along a line and blends the samples, faded to alpha / 255,
+// over n pixels of dst: pixel i takes the sample at (x + i * dx, y + i * dy),
+// in the image's pixel units with pixel centres at whole numbers.
+void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
+// The same without the processor's vector extensions (for comparison in tests).
+void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
+                       uint alpha);
 
 } // namespace lumaflux

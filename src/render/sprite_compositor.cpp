@@ -65,6 +65,18 @@ void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::func
     addBitmap(Item{.kind = Kind::Columns, .sprite = mask, .at = at, .columnsStart = start});
 }
 
+void SpriteCompositor::addTransformed(const Sprite& sprite, const QTransform& spriteToTarget, uint alpha)
+{
+    if (alpha == 0 || !spriteToTarget.isInvertible() || sprite.image.isNull())
+        return;
+    const QRect bounds = spriteToTarget.mapRect(QRectF(QPointF(0, 0), QSizeF(sprite.image.size()))).toAlignedRect();
+    const QRect area = bounds.adjusted(-1, -1, 1, 1) & m_target->rect();
+    if (area.isEmpty())
+        return;
+    m_items.push_back(Item{.kind = Kind::Transformed, .sprite = sprite, .area = area, .alpha = alpha,
+                           .targetToSprite = spriteToTarget.inverted()});
+}
+
 void SpriteCompositor::addPainted(QRect bounds, std::function<void(QPainter&)> paint)
 {
     const QRect area = bounds & m_target->rect();
@@ -102,6 +114,11 @@ void SpriteCompositor::cullBackToFront()
         Item& item = *it;
         if (item.kind == Kind::Painted) {
             item.hidden = coversAll(item.area);
+            m_hidden += item.hidden ? 1 : 0;
+            continue;
+        }
+        if (item.kind == Kind::Transformed) {
+            cullTransformed(item);
             m_hidden += item.hidden ? 1 : 0;
             continue;
         }
@@ -144,6 +161,61 @@ void SpriteCompositor::cullBackToFront()
         item.hidden = !anyVisible;
         m_hidden += item.hidden ? 1 : 0;
     }
+}
+
+bool SpriteCompositor::sampledSpan(const Item& item, int y, int& left, int& right)
+{
+    // The sample of pixel x lies at a + b x; it touches the sprite while
+    // -1 < a + b x < size on both axes.
+    const QTransform& m = item.targetToSprite;
+    const double ax = m.m21() * (y + 0.5) + m.dx() + m.m11() * 0.5 - 0.5;
+    const double ay = m.m22() * (y + 0.5) + m.dy() + m.m12() * 0.5 - 0.5;
+    double lo = item.area.left(), hi = item.area.right();
+    auto clip = [&](double a, double b, double size) {
+        if (b == 0) {
+            if (a <= -1 || a >= size)
+                hi = lo - 1;
+            return;
+        }
+        double from = (-1 - a) / b, to = (size - a) / b;
+        if (from > to)
+            std::swap(from, to);
+        lo = std::max(lo, std::floor(from));
+        hi = std::min(hi, std::ceil(to));
+    };
+    clip(ax, m.m11(), item.sprite.image.width());
+    clip(ay, m.m12(), item.sprite.image.height());
+    if (hi < lo)
+        return false;
+    left = int(lo);
+    right = int(hi);
+    return true;
+}
+
+// A turned or scaled sprite keeps the stretches of its rows that are not all
+// covered; it adds nothing to the cover.
+void SpriteCompositor::cullTransformed(Item& item)
+{
+    item.firstWord = item.area.left() / 64;
+    item.wordCount = item.area.right() / 64 - item.firstWord + 1;
+    item.visibleStart = m_visible.size();
+    m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
+    uint8_t* visible = m_visible.data() + item.visibleStart;
+    bool anyVisible = false;
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y, visible += item.wordCount) {
+        int left, right;
+        if (!sampledSpan(item, y, left, right))
+            continue;
+        const uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
+        for (int k = left / 64; k <= right / 64; ++k) {
+            const uint64_t range = columnRange(k, left, right);
+            if ((cover[k] & range) != range) {
+                visible[k - item.firstWord] = 1;
+                anyVisible = true;
+            }
+        }
+    }
+    item.hidden = !anyVisible;
 }
 
 // Calls run(from, to) for each stretch of target columns [from, to) that an
@@ -217,8 +289,37 @@ void SpriteCompositor::blendVisible(const Item& item)
                 blendColumns(row + from, source + sx, n,
                              m_columns.data() + item.columnsStart + (from - item.area.left()));
                 break;
+            case Kind::Transformed:
             case Kind::Painted: break;
             }
+        });
+    }
+}
+
+void SpriteCompositor::blendTransformed(const Item& item)
+{
+    const QImage& image = item.sprite.image;
+    const SampledImage source{reinterpret_cast<const QRgb*>(image.constBits()), image.width(), image.height(),
+                              image.bytesPerLine() / 4};
+    const QTransform& m = item.targetToSprite;
+    // A turned sprite is read across its rows, which the processor cannot
+    // fetch ahead by itself; reading it through once in order first is cheaper.
+    prefetchRange(image.constBits(), image.constBits() + image.sizeInBytes());
+    uchar* targetTop = m_target->bits();
+    const qsizetype targetStride = m_target->bytesPerLine();
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
+        int left, right;
+        if (!sampledSpan(item, y, left, right))
+            continue;
+        QRgb* row = reinterpret_cast<QRgb*>(targetTop + y * targetStride);
+        const uint8_t* visible = m_visible.data() + item.visibleStart
+            + size_t(y - item.area.top()) * size_t(item.wordCount);
+        forEachVisibleRun(visible, item.wordCount, item.firstWord, left, right, [&](int from, int to) {
+            // The sample point of pixel `from`, pixel centres at whole numbers.
+            const QPointF at = m.map(QPointF(from + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
+            m_blendedPixels += to - from;
+            blendSampled(row + from, to - from, source, float(at.x()), float(at.y()), float(m.m11()),
+                         float(m.m12()), item.alpha);
         });
     }
 }
@@ -234,6 +335,8 @@ void SpriteCompositor::finish(QPainter& painter)
             continue;
         if (item.kind == Kind::Painted)
             item.paint(painter);
+        else if (item.kind == Kind::Transformed)
+            blendTransformed(item);
         else
             blendVisible(item);
     }

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ public:
     // An 8-bit mask in opaque colours that change from column to column;
     // colorAt(x) gives the colour at target column x.
     void addColumns(const Sprite& mask, QPoint at, const std::function<QRgb(int)>& colorAt);
+    // An ARGB sprite turned or scaled by `spriteToTarget` (from the sprite's
+    // pixels to the target's), filtered bilinearly, faded to alpha / 255.
+    void addTransformed(const Sprite& sprite, const QTransform& spriteToTarget, uint alpha = 255);
     // Anything else, drawn with the painter inside `bounds`; skipped only when
     // all of `bounds` is hidden.
     void addPainted(QRect bounds, std::function<void(QPainter&)> paint);
@@ -41,7 +45,7 @@ public:
     int64_t blendedPixels() const { return m_blendedPixels; }
 
 private:
-    enum class Kind : uint8_t { Image, Tint, Columns, Painted };
+    enum class Kind : uint8_t { Image, Tint, Columns, Transformed, Painted };
     struct Item {
         Kind kind = Kind::Image;
         Sprite sprite{};
@@ -54,12 +58,17 @@ private:
         int firstWord = 0;         // the first stretch the item touches
         int wordCount = 0;
         bool hidden = false;
+        QTransform targetToSprite{}; // transformed items
         std::function<void(QPainter&)> paint{};
     };
+    // Target columns [left, right] of row y whose samples can touch a transformed item's sprite.
+    static bool sampledSpan(const Item& item, int y, int& left, int& right);
+    void cullTransformed(Item& item);
     void addBitmap(Item item);
     void cullBackToFront();
     bool coversAll(const QRect& area) const;
     void blendVisible(const Item& item);
+    void blendTransformed(const Item& item);
 
     QImage* m_target = nullptr;
     int m_wordsPerRow = 0;

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <QPainter>
+
+#include <cmath>
 #include <random>
 
 using namespace lumaflux;
@@ -17,6 +20,9 @@ private slots:
     void sameFrameAsDrawingEverythingInOrder();
     void hiddenItemsAndPaintedOrder();
     void blendKernelsMatchOnePixelArithmetic();
+    void turnedSpritesAsThePainterDrawsThem_data();
+    void turnedSpritesAsThePainterDrawsThem();
+    void sampledBlendSameWithAndWithoutVectors();
 };
 
 namespace {
@@ -205,6 +211,85 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
                   [&](int i) { return byteMul(tint, mask[size_t(i)]); });
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
                   [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
+    }
+}
+
+void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem_data()
+{
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("upright") << 0.0 << 1.0 << 255;
+    QTest::newRow("22.5 degrees") << 22.5 << 1.0 << 255;
+    QTest::newRow("180 degrees, faded") << 180.0 << 1.0 << 128;
+    QTest::newRow("291 degrees, grown") << 291.0 << 1.15 << 255;
+    QTest::newRow("shrunk") << 0.0 << 0.4 << 255;
+}
+
+// Against the raster engine's own smooth transformed drawing: the same
+// geometry and filtering, up to rounding.
+void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem()
+{
+    QFETCH(double, angle);
+    QFETCH(double, scale);
+    QFETCH(int, alpha);
+    std::mt19937 rng(11);
+    Sprite sprite = randomSprite(rng, false);
+    // Runs of colour with hard steps between them, and a clear border as
+    // comment sprites have (at a sprite's own edges the engine cuts off hard).
+    QImage padded(184, 54, QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    QPainter(&padded).drawImage(2, 2, sprite.image.scaled(180, 50));
+    sprite.image = padded;
+    QTransform transform;
+    transform.translate(150, 100).rotate(angle).scale(scale, scale).translate(-92, -27);
+
+    QImage expected(300, 200, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(20, 40, 90));
+    QImage actual = expected.copy();
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(transform);
+        painter.setOpacity(alpha / 255.0);
+        painter.drawImage(QPointF(0, 0), sprite.image);
+    }
+    SpriteCompositor compositor;
+    compositor.begin(actual);
+    compositor.addTransformed(sprite, transform, uint(alpha));
+    QPainter painter(&actual);
+    compositor.finish(painter);
+    painter.end();
+
+    int differing = 0;
+    double total = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
+                                    std::abs(qBlue(a) - qBlue(e))});
+            total += d;
+            differing += d > 24 ? 1 : 0;
+        }
+    }
+    const double mean = total / (actual.width() * actual.height());
+    QVERIFY2(mean < 0.5 && differing < 60, qPrintable(QStringLiteral("mean %1, %2 pixels apart").arg(mean).arg(differing)));
+}
+
+void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
+{
+    std::mt19937 rng(12);
+    const Sprite sprite = randomSprite(rng, false);
+    const SampledImage source{reinterpret_cast<const QRgb*>(sprite.image.constBits()), sprite.image.width(),
+                              sprite.image.height(), sprite.image.bytesPerLine() / 4};
+    for (int line = 0; line < 40; ++line) {
+        const float angle = float(line) * 0.37f;
+        const float x = float(int(rng() % 400)) - 100.5f, y = float(int(rng() % 200)) - 50.25f;
+        std::vector<QRgb> a(301, qRgb(10, 20, 30));
+        std::vector<QRgb> b = a;
+        blendSampled(a.data(), 301, source, x, y, std::cos(angle), std::sin(angle), 200);
+        blendSampledPlain(b.data(), 301, source, x, y, std::cos(angle), std::sin(angle), 200);
+        QCOMPARE(a, b);
     }
 }
 
