@@ -67,9 +67,7 @@ QLinearGradient rainbowGradient(double hue, QPointF from, double width)
 
 static QPainterPath glyphPath(QPointF origin, const QFont& font, const QString& text)
 {
-    QPainterPath path;
-    path.addText(origin, font, text);
-    return path;
+    return textPath(font, text, origin);
 }
 
 void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
@@ -82,11 +80,12 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
             paintTextLook(painter, glyphPath(ch.origin, paint.font, ch.text), paint.look);
     } else {
         const QPainterPath path = glyphPath(paint.origin, paint.font, paint.text);
+        const ColourGlyphs colour = findColourGlyphs(paint.font, paint.text, paint.origin);
         if (paint.rainbow) {
             const QBrush brush(rainbowGradient(paint.rainbowHue, paint.origin, paint.textWidth));
-            paintTextLook(painter, path, paint.look, &brush);
+            paintTextLook(painter, path, paint.look, &brush, LookLayers::All, &colour);
         } else {
-            paintTextLook(painter, path, paint.look);
+            paintTextLook(painter, path, paint.look, nullptr, LookLayers::All, &colour);
         }
     }
     painter.restore();
@@ -124,7 +123,10 @@ static void cropToInk(Sprite& sprite)
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
 {
     const QPainterPath path = glyphPath(QPointF(0, 0), font, text);
+    const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
     QRectF bounds = path.boundingRect();
+    if (!colour.empty() && kind != SpriteKind::FillMask)
+        bounds |= colour.bounds();
     if (kind != SpriteKind::FillMask) {
         const double widest = std::max(look.outlineWidth, look.secondOutline ? look.secondOutlineWidth : 0.0);
         bounds |= QPainterPathStroker(outlinePen(Qt::black, widest)).createStroke(path).boundingRect();
@@ -151,9 +153,9 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     QPainter p(&sprite.image);
     p.translate(-pixels.topLeft());
     switch (kind) {
-    case SpriteKind::Full: paintTextLook(p, path, look); break;
+    case SpriteKind::Full: paintTextLook(p, path, look, nullptr, LookLayers::All, &colour); break;
     case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
-    case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer))); break;
+    case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer)), nullptr, &colour); break;
     case SpriteKind::GlowMask: {
         p.strokePath(path, outlinePen(Qt::white, look.outlineWidth));
         p.end();
@@ -253,6 +255,12 @@ const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(co
         return *it;
     if (m_pieceLayouts.size() > 4096)
         m_pieceLayouts.clear();
+    std::vector<PlacedCluster> clusters;
+    if (mayHoldColourGlyphs(text)) {
+        for (const ClusterPen& c : clusterPens(paint.font, text))
+            clusters.push_back(PlacedCluster{c.text, int(near(c.pen))});
+        return *m_pieceLayouts.insert(key, std::move(clusters));
+    }
     // One line laid out once gives every pen position.
     QTextLayout layout(text, paint.font);
     QTextOption option;
@@ -261,7 +269,6 @@ const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(co
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    std::vector<PlacedCluster> clusters;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
         const qsizetype end = finder.position();

@@ -1,5 +1,6 @@
 #include "comment_pass.h"
 
+#include "colour_glyphs.h"
 #include "comment_rules.h"
 
 #include <QFontMetricsF>
@@ -28,7 +29,7 @@ int commentFontSize(int effectiveFontSize, bool big, bool small)
 double CommentPass::measure(const QFont& font, const QString& text)
 {
     ++m_measured;
-    return QFontMetricsF(font).horizontalAdvance(text);
+    return measureTextWidth(font, text);
 }
 
 void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,

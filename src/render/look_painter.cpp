@@ -70,7 +70,7 @@ std::vector<LookOp> lookOps(const TextLook& look)
 }
 
 void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
-                 const QBrush* fill)
+                 const QBrush* fill, const ColourGlyphs* colour)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     switch (op.kind) {
@@ -81,18 +81,26 @@ void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& 
     }
     case LookOp::Kind::Stroke: painter.strokePath(glyphs, outlinePen(op.color, op.width)); break;
     case LookOp::Kind::FillShadow: paintShadow(painter, painter.worldTransform().map(glyphs), look.shadow); break;
-    case LookOp::Kind::Fill: painter.fillPath(glyphs, fill ? *fill : QBrush(op.color)); break;
+    case LookOp::Kind::Fill:
+        painter.fillPath(glyphs, fill ? *fill : QBrush(op.color));
+        if (colour && !colour->empty()) {
+            painter.setFont(colour->font);
+            painter.setPen(op.color);
+            for (const ColourGlyph& g : colour->glyphs)
+                painter.drawText(g.origin, g.text);
+        }
+        break;
     }
 }
 
 void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look,
-                   const QBrush* fill, LookLayers layers)
+                   const QBrush* fill, LookLayers layers, const ColourGlyphs* colour)
 {
     for (const LookOp& op : lookOps(look)) {
         const bool isFill = op.kind == LookOp::Kind::Fill;
         if ((layers == LookLayers::BelowFill && isFill) || (layers == LookLayers::FillOnly && !isFill))
             continue;
-        paintLookOp(painter, glyphs, look, op, fill);
+        paintLookOp(painter, glyphs, look, op, fill, colour);
     }
 }
 

@@ -2,6 +2,7 @@
 // Paints glyph outlines with a text look: each outline pass, then the fill,
 // every one of them casting the look's shadow first. This is the exact (slow)
 // way; sprites are made with it and then reused.
+#include "colour_glyphs.h"
 #include "text_look.h"
 
 #include <QBrush>
@@ -30,14 +31,15 @@ struct LookOp {
 };
 std::vector<LookOp> lookOps(const TextLook& look);
 
-// Paints one operation of lookOps(look).
+// Paints one operation of lookOps(look). The fill also draws colour glyphs, when given.
 void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
-                 const QBrush* fill = nullptr);
+                 const QBrush* fill = nullptr, const ColourGlyphs* colour = nullptr);
 
 // Paints at the painter's current transform, opacity and clip. fill replaces
 // the look's fill colour when given (a gradient, for instance).
 void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look,
-                   const QBrush* fill = nullptr, LookLayers layers = LookLayers::All);
+                   const QBrush* fill = nullptr, LookLayers layers = LookLayers::All,
+                   const ColourGlyphs* colour = nullptr);
 
 // Draws the shadow that painting `shape` (already in device pixels) would cast.
 void paintShadow(QPainter& painter, const QPainterPath& deviceShape, const ShadowSpec& shadow);

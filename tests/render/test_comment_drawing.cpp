@@ -1,5 +1,6 @@
 // Comment looks: sizes, fonts, colours, the width cache, the four outline
 // styles (checked on rendered pixels) and the speech trigger.
+#include "colour_glyphs.h"
 #include "comment_pass.h"
 #include "look_painter.h"
 #include "render_test_support.h"
@@ -274,6 +275,42 @@ private slots:
             QVERIFY(qGreen(p) == 0 && qBlue(p) == 0 && qRed(p) > 0);
         }
         QCOMPARE(qAlpha(glow.pixel(ink[0].start - 25, row)), 0);
+    }
+
+    // Emoji from a colour font have no outline path: they are drawn in their
+    // own colours, measured at their full width, and the text after them
+    // starts after them (exact sprites and direct drawing alike).
+    void colourEmoji()
+    {
+        const QFont font = makeCommentFont(parseFontFamilyList(QStringLiteral("sans-serif")), 60);
+        const QString party = QStringLiteral("\U0001F389"); // party popper
+        if (!findColourGlyphs(font, party, QPointF()).glyphs.size())
+            QSKIP("no colour emoji font on this machine");
+        const double emojiWidth = measureTextWidth(font, party);
+        QVERIFY(emojiWidth > 40);
+        QCOMPARE(measureTextWidth(font, party + QStringLiteral("I")), emojiWidth + measureTextWidth(font, QStringLiteral("I")));
+        // The I's outline starts after the emoji.
+        const QPainterPath path = textPath(font, party + QStringLiteral("I"), QPointF(0, 0));
+        QVERIFY(path.boundingRect().left() > emojiWidth - 1);
+
+        const QImage direct = drawOne(party + QStringLiteral("I"), OutlineStyle::Normal, 5, 1, 60);
+        CommentPaint paint;
+        paint.text = party + QStringLiteral("I");
+        paint.font = font;
+        paint.look = resolveTextLook(OutlineStyle::Normal, Qt::white, 5, 1);
+        const Sprite sprite = buildSprite(paint.text, paint.font, paint.look, SpriteKind::Full);
+        QImage cached(320, 200, QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        QPainter(&cached).drawImage(QPoint(60, 150) + sprite.offset, sprite.image);
+        for (const QImage& image : {direct, cached}) {
+            int coloured = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 60; x < 60 + int(emojiWidth); ++x) {
+                    const QColor c = QColor::fromRgba(image.pixel(x, y));
+                    coloured += c.alpha() > 200 && c.hsvSaturation() > 100 ? 1 : 0;
+                }
+            QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
+        }
     }
 
     void speechTrigger()
