@@ -203,10 +203,13 @@ SpriteKey CommentPainter::keyFor(const QString& text, const CommentPaint& paint,
         // The mask does not depend on colours or outlines.
         key.look = TextLook{};
     } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines) {
-        // Colours that the sprite does not hold do not tell sprites apart.
+        // Colours that the sprite does not hold do not tell sprites apart,
+        // nor does the glow's blur the outlines, which leave it out.
         key.look.fillColor = key.look.shadow.color = Qt::white;
         if (kind != SpriteKind::Outlines)
             key.look.outlineColor = Qt::white;
+        else
+            key.look.shadow = ShadowSpec{};
     }
     return key;
 }
@@ -230,15 +233,15 @@ const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& pa
     return make(key, paint);
 }
 
-void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer,
-                                 QPoint at, uint alpha)
+void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                 SpriteKind kind, int layer, QPoint at, uint alpha)
 {
-    const SpriteKey key = keyFor(text, paint, paint.look, kind, layer);
+    const SpriteKey key = keyFor(text, paint, look, kind, layer);
     const Sprite* found = m_cache.find(key);
     if (!found) {
         // Every frame makes one sprite at least.
-        if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !paint.look.shadow.active()) {
-            queuePieces(text, paint, kind, layer, at, alpha);
+        if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !look.shadow.active()) {
+            queuePieces(text, paint, look, kind, layer, at, alpha);
             return;
         }
         found = &make(key, paint);
@@ -284,17 +287,17 @@ const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(co
 // characters at whole-pixel pen positions, one drawing operation at a time
 // (every outline pass of every character, then every fill) so that it layers
 // like the text drawn whole. Characters recur, so their pieces are mostly cached.
-void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer,
-                                 QPoint at, uint alpha)
+void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look,
+                                 SpriteKind kind, int layer, QPoint at, uint alpha)
 {
     ++m_piecedThisFrame;
-    const int ops = int(lookOps(paint.look).size());
+    const int ops = int(lookOps(look).size());
     const int firstOp = kind == SpriteKind::Layer ? layer : 0;
     const int lastOp = kind == SpriteKind::Layer ? layer : ops - (kind == SpriteKind::BelowFill ? 2 : 1);
     const std::vector<PlacedCluster>& clusters = pieceLayout(text, paint);
     for (int op = firstOp; op <= lastOp; ++op) {
         for (const PlacedCluster& cluster : clusters) {
-            const Sprite& piece = sprite(cluster.text, paint, paint.look, SpriteKind::Layer, op);
+            const Sprite& piece = sprite(cluster.text, paint, look, SpriteKind::Layer, op);
             m_compositor.addImage(piece, at + QPoint(cluster.pen, 0) + piece.offset, alpha);
         }
     }
@@ -327,13 +330,33 @@ static uint alpha255(double opacity)
 // (With the "double" style the black outline's own glow is left out.)
 void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
-    TextLook look = paint.look;
+    constexpr int kLevels = 4; // 5, 10, 15 and 20 reference units
     const double step = 5 * paint.scaleRatio;
-    look.shadow.blur = std::round(paint.look.shadow.blur / step) * step;
-    if (!look.shadow.active()) {
+    TextLook look = paint.look;
+    auto atLevel = [&](int level) {
+        TextLook l = paint.look;
+        l.shadow.blur = level * step;
+        return l;
+    };
+    auto madeAtLevel = [&](int level) {
+        const TextLook l = atLevel(level);
+        return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
+            && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
+    };
+    int level = std::clamp(int(std::round(paint.look.shadow.blur / step)), 0, kLevels);
+    if (level > 0 && m_buildMsThisFrame > m_buildBudgetMs && !madeAtLevel(level)) {
+        // Past the frame's making allowance (a storm of glowing comments): the
+        // nearest level already made, or none; the glow catches up in later frames.
+        int nearest = 0;
+        for (int other = 1; other <= kLevels; ++other)
+            if (madeAtLevel(other) && (nearest == 0 || std::abs(other - level) < std::abs(nearest - level)))
+                nearest = other;
+        level = nearest;
+    }
+    look = atLevel(level);
+    if (level == 0) {
         look.shadow = ShadowSpec{};
-        const Sprite& s = sprite(paint.text, paint, look, SpriteKind::Full);
-        m_compositor.addImage(s, at + s.offset);
+        queueSprite(paint.text, paint, look, SpriteKind::Full, 0, at);
         return;
     }
     const Sprite& outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
@@ -348,7 +371,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 // gradient's colours, column by column.
 void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin)
 {
-    queueSprite(paint.text, paint, SpriteKind::BelowFill, 0, at);
+    queueSprite(paint.text, paint, paint.look, SpriteKind::BelowFill, 0, at);
     const Sprite& mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
     const RainbowStops stops(paint.rainbowHue);
     const double width = paint.textWidth;
@@ -391,9 +414,9 @@ void CommentPainter::queue(const CommentPaint& paint)
         // other, so the outline's inner half shows through a faded fill.
         const int layers = int(lookOps(paint.look).size());
         for (int layer = 0; layer < layers; ++layer)
-            queueSprite(paint.text, paint, SpriteKind::Layer, layer, at, alpha);
+            queueSprite(paint.text, paint, paint.look, SpriteKind::Layer, layer, at, alpha);
     } else if (translationOnly) {
-        queueSprite(paint.text, paint, SpriteKind::Full, 0, at);
+        queueSprite(paint.text, paint, paint.look, SpriteKind::Full, 0, at);
     } else {
         const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
         const QPointF topLeft = paint.origin + QPointF(s.offset);

@@ -98,10 +98,10 @@ private:
     static SpriteKey keyFor(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                             int layer);
     const Sprite& make(const SpriteKey& key, const CommentPaint& paint);
-    void queueSprite(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer, QPoint at,
-                     uint alpha = 255);
-    void queuePieces(const QString& text, const CommentPaint& paint, SpriteKind kind, int layer, QPoint at,
-                     uint alpha);
+    void queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                     int layer, QPoint at, uint alpha = 255);
+    void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                     int layer, QPoint at, uint alpha);
     const std::vector<PlacedCluster>& pieceLayout(const QString& text, const CommentPaint& paint);
     void queue(const CommentPaint& paint);
     void queueNeon(const CommentPaint& paint, QPoint at);

@@ -52,6 +52,8 @@ public:
 
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);
+    // Whether the sprite is cached, leaving its place in the order as it is.
+    bool contains(const SpriteKey& key) const { return m_index.count(key) != 0; }
     const Sprite& insert(const SpriteKey& key, Sprite sprite);
     void remove(const SpriteKey& key);
     void clear();

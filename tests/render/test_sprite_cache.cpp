@@ -234,6 +234,40 @@ private slots:
         QCOMPARE(cached.painter().piecedThisFrame(), 0);
         QCOMPARE(differingShare(settled, exact, 0), 0.0);
     }
+
+    // A storm of glowing comments beyond the frame's making allowance: the
+    // glows not made yet wait (drawn without glow, from pieces), and later
+    // frames make them until the frame is exact.
+    void neonGlowsCatchUp()
+    {
+        CommentStore store;
+        std::vector<CommentSpec> specs;
+        for (int i = 0; i < 8; ++i)
+            specs.push_back({1000, QStringLiteral("ネオン%1 glow").arg(i), {"ue"}});
+        fillStore(store, specs);
+        auto frame = [&](CommentPass& pass) {
+            QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(30, 60, 90));
+            QPainter painter(&image);
+            FrameSettings settings;
+            settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
+            settings.textEffect = TextEffect::Neon;
+            pass.run(painter, store.commentsForRenderer(), 1000, QRectF(0, 0, 850, 478), settings); // blur 10
+            return image;
+        };
+        CommentPass unhurried;
+        unhurried.painter().setBuildBudgetMs(1e9);
+        const QImage exact = frame(unhurried);
+
+        CommentPass hurried;
+        hurried.painter().setBuildBudgetMs(0);
+        const QImage first = frame(hurried);
+        QVERIFY(hurried.painter().piecedThisFrame() >= 6);
+        QVERIFY(differingShare(first, exact, 8) > 0.001);
+        for (int i = 0; i < 60 && differingShare(frame(hurried), exact, 0) > 0; ++i) {
+        }
+        QCOMPARE(differingShare(frame(hurried), exact, 0), 0.0);
+    }
 };
 
 int main(int argc, char** argv)
