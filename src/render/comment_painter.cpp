@@ -21,8 +21,10 @@ namespace {
 struct RainbowStops {
     explicit RainbowStops(double hue)
     {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             stops[i] = QColor::fromHslF(float(std::fmod(hue + 120 * i, 360.0) / 360), 1.f, 0.6f).toRgb();
+            rgb[i] = stops[i].rgb();
+        }
     }
     // The same as an opaque premultiplied pixel, with 8-bit fractions.
     QRgb pixelAt(double t) const
@@ -30,8 +32,8 @@ struct RainbowStops {
         t = std::clamp(t, 0.0, 1.0);
         const int i = t < 0.5 ? 0 : 1;
         const int f = int((t - 0.5 * i) * 2 * 256 + 0.5);
-        const QRgb a = stops[i].rgb();
-        const QRgb b = stops[i + 1].rgb();
+        const QRgb a = rgb[i];
+        const QRgb b = rgb[i + 1];
         auto mix = [f](int x, int y) { return x + (((y - x) * f + 128) >> 8); };
         return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
     }
@@ -47,6 +49,7 @@ struct RainbowStops {
                                 float(a.blueF() + (b.blueF() - a.blueF()) * f));
     }
     QColor stops[3];
+    QRgb rgb[3];
 };
 } // namespace
 
@@ -375,8 +378,9 @@ void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF 
     const Sprite& mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
     const RainbowStops stops(paint.rainbowHue);
     const double width = paint.textWidth;
-    m_compositor.addColumns(mask, at + mask.offset, [&](int x) {
-        return stops.pixelAt(width > 0 ? (x + 0.5 - origin.x()) / width : 0.0);
+    m_compositor.addColumns(mask, at + mask.offset, [&](int x0, QRgb* out, int n) {
+        for (int i = 0; i < n; ++i)
+            out[i] = stops.pixelAt(width > 0 ? (x0 + i + 0.5 - origin.x()) / width : 0.0);
     });
 }
 

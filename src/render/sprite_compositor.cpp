@@ -3,7 +3,6 @@
 #include "pixel_blend.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace lumaflux {
 
@@ -54,14 +53,14 @@ void SpriteCompositor::addTint(const Sprite& mask, QPoint at, QRgb color)
     addBitmap(Item{.kind = Kind::Tint, .sprite = mask, .at = at, .color = color});
 }
 
-void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<QRgb(int)>& colorAt)
+void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill)
 {
     const QRect area = QRect(at, mask.image.size()) & m_target->rect();
     if (area.isEmpty())
         return;
     const size_t start = m_columns.size();
-    for (int x = area.left(); x <= area.right(); ++x)
-        m_columns.push_back(colorAt(x));
+    m_columns.resize(start + size_t(area.width()));
+    fill(area.left(), m_columns.data() + start, area.width());
     addBitmap(Item{.kind = Kind::Columns, .sprite = mask, .at = at, .columnsStart = start});
 }
 

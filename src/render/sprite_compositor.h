@@ -27,8 +27,8 @@ public:
     // An 8-bit mask in one premultiplied colour.
     void addTint(const Sprite& mask, QPoint at, QRgb color);
     // An 8-bit mask in opaque colours that change from column to column;
-    // colorAt(x) gives the colour at target column x.
-    void addColumns(const Sprite& mask, QPoint at, const std::function<QRgb(int)>& colorAt);
+    // fill(x0, out, n) gives the colours of target columns x0 to x0 + n - 1.
+    void addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill);
     // An ARGB sprite turned or scaled by `spriteToTarget` (from the sprite's
     // pixels to the target's), filtered bilinearly, faded to alpha / 255.
     void addTransformed(const Sprite& sprite, const QTransform& spriteToTarget, uint alpha = 255);

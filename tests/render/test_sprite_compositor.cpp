@@ -140,7 +140,12 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
         case Drawn::Image: compositor.addImage(d.sprite, d.at); break;
         case Drawn::Faded: compositor.addImage(d.sprite, d.at, d.alpha); break;
         case Drawn::Tint: compositor.addTint(d.sprite, d.at, d.color); break;
-        case Drawn::Columns: compositor.addColumns(d.sprite, d.at, columnColor); break;
+        case Drawn::Columns:
+            compositor.addColumns(d.sprite, d.at, [](int x0, QRgb* out, int n) {
+                for (int i = 0; i < n; ++i)
+                    out[i] = columnColor(x0 + i);
+            });
+            break;
         }
     }
     QPainter painter(&actual);
