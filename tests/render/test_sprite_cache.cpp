@@ -54,6 +54,19 @@ QImage render(const CommentPaint& paint, CommentPainter::Mode mode)
     return image;
 }
 
+// One 850 x 478 frame of the pass at time t.
+QImage burstFrame(CommentPass& pass, CommentStore& store, TextEffect effect, double t)
+{
+    QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 90));
+    QPainter painter(&image);
+    FrameSettings settings;
+    settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
+    settings.textEffect = effect;
+    pass.run(painter, store.commentsForRenderer(), t, QRectF(0, 0, 850, 478), settings);
+    return image;
+}
+
 } // namespace
 
 class SpriteCacheTest : public QObject {
@@ -207,15 +220,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             specs.push_back({1000, QStringLiteral("弾幕%1 burst").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) {
-            QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(30, 60, 90));
-            QPainter painter(&image);
-            FrameSettings settings;
-            settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
-            pass.run(painter, store.commentsForRenderer(), 1500, QRectF(0, 0, 850, 478), settings);
-            return image;
-        };
+        auto frame = [&](CommentPass& pass) { return burstFrame(pass, store, TextEffect::None, 1500); };
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
@@ -245,16 +250,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             specs.push_back({1000, QStringLiteral("ネオン%1 glow").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) {
-            QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(30, 60, 90));
-            QPainter painter(&image);
-            FrameSettings settings;
-            settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
-            settings.textEffect = TextEffect::Neon;
-            pass.run(painter, store.commentsForRenderer(), 1000, QRectF(0, 0, 850, 478), settings); // blur 10
-            return image;
-        };
+        auto frame = [&](CommentPass& pass) { return burstFrame(pass, store, TextEffect::Neon, 1000); }; // blur 10
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
