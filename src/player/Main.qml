@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Lumaflux.Player
 
 // The one window of the program: the header, the main row of the stage card
@@ -15,6 +16,13 @@ Window {
 
     visible: true
     color: Theme.pageBase
+
+    // Everything the title screen covers, drawn blurred while it shows.
+    Item {
+    id: page
+    anchors.fill: parent
+    layer.enabled: titleScreen.visible
+    layer.effect: FastBlur { radius: 20 }
 
     Backdrop { anchors.fill: parent }
 
@@ -82,6 +90,7 @@ Window {
         anchors.fill: parent
         z: 100
     }
+    }
 
     // Full screen is asked for by the stage's button; every change, also by
     // the exit key, is reported back to the stage.
@@ -102,6 +111,7 @@ Window {
     }
 
     TitleScreen {
+        id: titleScreen
         anchors.fill: parent
         session: main.session
     }

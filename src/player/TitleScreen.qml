@@ -12,6 +12,7 @@ Rectangle {
     required property PlayerSession session
     readonly property SettingsController settings: session.settings
 
+    // Over the page, which is drawn blurred by 20 px while this shows (Main.qml).
     color: Qt.rgba(5 / 255, 7 / 255, 13 / 255, 0.85)
     z: 500
     opacity: session.titleVisible ? 1 : 0
