@@ -126,8 +126,8 @@ void composeFrames(benchmark::State& state, const char* effect)
         ++frame;
         renderer.renderFrame();
     };
-    // Warm: every look rasterised once, exactly (a live frame would put
-    // stand-ins together first and make the exact sprites over later frames).
+    // Warm: every look rasterised once, exactly (a live frame would draw
+    // from character pieces first and make the exact sprites over later frames).
     renderer.commentPass().painter().setBuildBudgetMs(std::numeric_limits<double>::infinity());
     for (int i = 0; i < kLoopFrames; ++i)
         step();
@@ -189,7 +189,7 @@ void BM_BurstOf200(benchmark::State& state)
 }
 
 // The same in a player that has been running: the character pieces that
-// stand-in sprites are put together from are cached, the comments are new.
+// comments are drawn from in a burst are cached, the comments are new.
 void BM_BurstOf200Warm(benchmark::State& state)
 {
     FrameStats stats;
