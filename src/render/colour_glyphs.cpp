@@ -45,7 +45,8 @@ bool rendersInOwnColours(const QFont& font, const QString& cluster)
 
 bool isColourCluster(const QFont& font, const QString& cluster)
 {
-    if (cluster.trimmed().isEmpty())
+    // Kana, kanji and Latin letters are never emoji: only the candidates are drawn to find out.
+    if (cluster.trimmed().isEmpty() || !mayHoldColourGlyphs(cluster))
         return false;
     static QHash<QString, bool> known; // interface thread only
     const QString key = font.key() + QChar(0) + cluster;
