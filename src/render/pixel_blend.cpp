@@ -191,8 +191,10 @@ LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, 
     const __m256i byteMask = _mm256_set1_epi32(0xff);
     const __m256i fade = _mm256_set1_epi16(short(alpha));
     const int* base = reinterpret_cast<const int*>(image.bits);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // Eight at a time; the last group, shorter, with the lanes past the end left alone.
+    for (int i = 0; i < n; i += 8) {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneNumbers);
         const __m256 index = _mm256_add_ps(_mm256_set1_ps(float(i)), steps);
         const __m256 sx = _mm256_add_ps(_mm256_set1_ps(x), _mm256_mul_ps(index, _mm256_set1_ps(dx)));
         const __m256 sy = _mm256_add_ps(_mm256_set1_ps(y), _mm256_mul_ps(index, _mm256_set1_ps(dy)));
@@ -202,10 +204,10 @@ LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, 
         const __m256i y0 = _mm256_cvttps_epi32(fy);
         const __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
         const __m256i y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
-        const __m256i inX0 = inRange(x0, lastX), inX1 = inRange(x1, lastX);
+        const __m256i inX0 = _mm256_and_si256(inRange(x0, lastX), lanes), inX1 = _mm256_and_si256(inRange(x1, lastX), lanes);
         const __m256i inY0 = inRange(y0, lastY), inY1 = inRange(y1, lastY);
         if (_mm256_testz_si256(_mm256_or_si256(inX0, inX1), _mm256_or_si256(inY0, inY1)))
-            continue; // all eight outside the image
+            continue; // all outside the image
         const __m256i row0 = _mm256_mullo_epi32(y0, stride);
         const __m256i row1 = _mm256_add_epi32(row0, stride);
         const __m256i tl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
@@ -219,9 +221,13 @@ LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, 
         __m256i sample = mix8(mix8(tl, tr, wx), mix8(bl, br, wx), wy);
         if (alpha != 255)
             sample = byteMul8(sample, fade);
-        store8(dst + i, over8(sample, load8(dst + i)));
+        int* out = reinterpret_cast<int*>(dst + i);
+        if (n - i >= 8)
+            store8(out, over8(sample, load8(out)));
+        else
+            _mm256_maskstore_epi32(out, lanes, over8(sample, _mm256_maskload_epi32(out, lanes)));
     }
-    return i;
+    return n;
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");

@@ -287,14 +287,18 @@ void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
     const Sprite sprite = randomSprite(rng, false);
     const SampledImage source{reinterpret_cast<const QRgb*>(sprite.image.constBits()), sprite.image.width(),
                               sprite.image.height(), sprite.image.bytesPerLine() / 4};
+    // Lines across and beside the image, of every length up to 20 and a long one:
+    // the groups of eight and the shorter last group alike.
     for (int line = 0; line < 40; ++line) {
         const float angle = float(line) * 0.37f;
         const float x = float(int(rng() % 400)) - 100.5f, y = float(int(rng() % 200)) - 50.25f;
-        std::vector<QRgb> a(301, qRgb(10, 20, 30));
-        std::vector<QRgb> b = a;
-        blendSampled(a.data(), 301, source, x, y, std::cos(angle), std::sin(angle), 200);
-        blendSampledPlain(b.data(), 301, source, x, y, std::cos(angle), std::sin(angle), 200);
-        QCOMPARE(a, b);
+        for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 20, 301}) {
+            std::vector<QRgb> a(size_t(n) + 8, qRgb(10, 20, 30)); // with a margin that must stay untouched
+            std::vector<QRgb> b = a;
+            blendSampled(a.data(), n, source, x, y, std::cos(angle), std::sin(angle), line % 2 ? 255 : 200);
+            blendSampledPlain(b.data(), n, source, x, y, std::cos(angle), std::sin(angle), line % 2 ? 255 : 200);
+            QCOMPARE(a, b);
+        }
     }
 }
 
