@@ -2,6 +2,7 @@
 // Fakes for driving the renderer with exact times: a media player whose
 // picture is a flat colour, a settable monotonic clock, and comment stores
 // built from short descriptions.
+#include "comment_pass.h"
 #include "comment_store.h"
 #include "monotonic_clock.h"
 #include "playback_media.h"
@@ -114,6 +115,19 @@ inline double meanDifference(const QImage& a, const QImage& b)
                 + std::abs(qBlue(p[col]) - qBlue(q[col])) + std::abs(qAlpha(p[col]) - qAlpha(q[col]));
     }
     return sum / (4.0 * x.width() * x.height());
+}
+
+// One 850 x 478 frame of the pass over the store at time t, with the effect.
+inline QImage passFrame(CommentPass& pass, CommentStore& store, TextEffect effect, double t, QColor background)
+{
+    QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    FrameSettings settings;
+    settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
+    settings.textEffect = effect;
+    pass.run(painter, store.commentsForRenderer(), t, QRectF(0, 0, 850, 478), settings);
+    return image;
 }
 
 } // namespace lumaflux::test

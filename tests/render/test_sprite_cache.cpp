@@ -54,19 +54,6 @@ QImage render(const CommentPaint& paint, CommentPainter::Mode mode)
     return image;
 }
 
-// One 850 x 478 frame of the pass at time t.
-QImage burstFrame(CommentPass& pass, CommentStore& store, TextEffect effect, double t)
-{
-    QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(30, 60, 90));
-    QPainter painter(&image);
-    FrameSettings settings;
-    settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
-    settings.textEffect = effect;
-    pass.run(painter, store.commentsForRenderer(), t, QRectF(0, 0, 850, 478), settings);
-    return image;
-}
-
 } // namespace
 
 class SpriteCacheTest : public QObject {
@@ -220,7 +207,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             specs.push_back({1000, QStringLiteral("弾幕%1 burst").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) { return burstFrame(pass, store, TextEffect::None, 1500); };
+        auto frame = [&](CommentPass& pass) { return passFrame(pass, store, TextEffect::None, 1500, QColor(30, 60, 90)); };
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
@@ -250,7 +237,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             specs.push_back({1000, QStringLiteral("ネオン%1 glow").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) { return burstFrame(pass, store, TextEffect::Neon, 1000); }; // blur 10
+        auto frame = [&](CommentPass& pass) { return passFrame(pass, store, TextEffect::Neon, 1000, QColor(30, 60, 90)); }; // blur 10
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);

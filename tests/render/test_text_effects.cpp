@@ -30,16 +30,9 @@ QRect inkBounds(const QImage& image)
 QImage frameWith(CommentStore& store, TextEffect effect, double t,
                  CommentPainter::Mode mode = CommentPainter::Mode::Direct)
 {
-    QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
     CommentPass pass;
     pass.painter().setMode(mode);
-    FrameSettings settings;
-    settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
-    settings.textEffect = effect;
-    pass.run(painter, store.commentsForRenderer(), t, QRectF(0, 0, 850, 478), settings);
-    return image;
+    return passFrame(pass, store, effect, t, Qt::transparent);
 }
 
 } // namespace
