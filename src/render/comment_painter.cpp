@@ -68,10 +68,6 @@ QLinearGradient rainbowGradient(double hue, QPointF from, double width)
     return gradient;
 }
 
-static QPainterPath glyphPath(QPointF origin, const QFont& font, const QString& text)
-{
-    return textPath(font, text, origin);
-}
 
 void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
 {
@@ -80,9 +76,9 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
     painter.setOpacity(painter.opacity() * paint.opacity);
     if (!paint.chars.empty()) {
         for (const PlacedChar& ch : paint.chars)
-            paintTextLook(painter, glyphPath(ch.origin, paint.font, ch.text), paint.look);
+            paintTextLook(painter, textPath(paint.font, ch.text, ch.origin), paint.look);
     } else {
-        const QPainterPath path = glyphPath(paint.origin, paint.font, paint.text);
+        const QPainterPath path = textPath(paint.font, paint.text, paint.origin);
         const ColourGlyphs colour = findColourGlyphs(paint.font, paint.text, paint.origin);
         if (paint.rainbow) {
             const QBrush brush(rainbowGradient(paint.rainbowHue, paint.origin, paint.textWidth));
@@ -125,7 +121,7 @@ static void cropToInk(Sprite& sprite)
 
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
 {
-    const QPainterPath path = glyphPath(QPointF(0, 0), font, text);
+    const QPainterPath path = textPath(font, text, QPointF(0, 0));
     const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
     QRectF bounds = path.boundingRect();
     if (!colour.empty() && kind != SpriteKind::FillMask)
