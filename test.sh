@@ -14,6 +14,15 @@ trap stop_private_pulseaudio EXIT
 
 ctest --preset release --timeout 600 "$@"
 
+# The live drawing path under a comment storm once more, built with
+# AddressSanitizer and UBSan: a use after free there may not crash a release build.
+if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
+    cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON >/dev/null
+    cmake --build --preset asan --target test_render_live_storm
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        ctest --preset asan -R '^test_render_live_storm$' --timeout 900
+fi
+
 # A short run of the fuzz targets when clang is present.
 if command -v clang++ >/dev/null 2>&1 && [[ "${LUMAFLUX_SKIP_FUZZ:-0}" != 1 ]]; then
     tools/run-fuzz.sh 20

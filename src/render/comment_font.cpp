@@ -89,7 +89,7 @@ int FontFamilyRegistry::familyId(const QString& cssList)
     return id;
 }
 
-const QFont& FontFamilyRegistry::font(int familyId, int pixelSize)
+QFont FontFamilyRegistry::font(int familyId, int pixelSize)
 {
     const qint64 key = (qint64(familyId) << 32) | quint32(pixelSize);
     auto it = m_fonts.find(key);

@@ -26,7 +26,7 @@ QFont makeCommentFont(const FontFamilyList& list, int pixelSize);
 class FontFamilyRegistry {
 public:
     int familyId(const QString& cssList);
-    const QFont& font(int familyId, int pixelSize);
+    QFont font(int familyId, int pixelSize); // a copy: later look-ups may grow the table
     // Advance of one UTF-16 code unit drawn alone, remembered per font.
     double charAdvance(int familyId, int pixelSize, QChar unit);
 

@@ -213,7 +213,7 @@ SpriteKey CommentPainter::keyFor(const QString& text, const CommentPaint& paint,
     return key;
 }
 
-const Sprite& CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
+Sprite CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
 {
     QElapsedTimer timer;
     timer.start();
@@ -223,8 +223,8 @@ const Sprite& CommentPainter::make(const SpriteKey& key, const CommentPaint& pai
     return m_cache.insert(key, std::move(made));
 }
 
-const Sprite& CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                     SpriteKind kind, int layer)
+Sprite CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
+                              SpriteKind kind, int layer)
 {
     const SpriteKey key = keyFor(text, paint, look, kind, layer);
     if (const Sprite* hit = m_cache.find(key))
@@ -236,21 +236,24 @@ void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint,
                                  SpriteKind kind, int layer, QPoint at, uint alpha)
 {
     const SpriteKey key = keyFor(text, paint, look, kind, layer);
-    const Sprite* found = m_cache.find(key);
-    if (!found) {
+    Sprite found;
+    if (const Sprite* hit = m_cache.find(key)) {
+        found = *hit;
+    } else {
         // Every frame makes one sprite at least.
         if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !look.shadow.active()) {
             queuePieces(text, paint, look, kind, layer, at, alpha);
             return;
         }
-        found = &make(key, paint);
+        found = make(key, paint);
     }
-    m_compositor.addImage(*found, at + found->offset, alpha);
+    m_compositor.addImage(found, at + found.offset, alpha);
 }
 
-// Where each character cluster of a text starts, in whole pixels.
-const std::vector<CommentPainter::PlacedCluster>& CommentPainter::pieceLayout(const QString& text,
-                                                                            const CommentPaint& paint)
+// Where each character cluster of a text starts, in whole pixels. A copy:
+// making a piece's sprite drops layouts from the table.
+std::vector<CommentPainter::PlacedCluster> CommentPainter::pieceLayout(const QString& text,
+                                                                     const CommentPaint& paint)
 {
     const PieceLayoutKey key{text, paint.fontSize, paint.familyId};
     if (const auto it = m_pieceLayouts.constFind(key); it != m_pieceLayouts.cend())
@@ -293,10 +296,10 @@ void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint,
     const int ops = int(lookOps(look).size());
     const int firstOp = kind == SpriteKind::Layer ? layer : 0;
     const int lastOp = kind == SpriteKind::Layer ? layer : ops - (kind == SpriteKind::BelowFill ? 2 : 1);
-    const std::vector<PlacedCluster>& clusters = pieceLayout(text, paint);
+    const std::vector<PlacedCluster> clusters = pieceLayout(text, paint);
     for (int op = firstOp; op <= lastOp; ++op) {
         for (const PlacedCluster& cluster : clusters) {
-            const Sprite& piece = sprite(cluster.text, paint, look, SpriteKind::Layer, op);
+            const Sprite piece = sprite(cluster.text, paint, look, SpriteKind::Layer, op);
             m_compositor.addImage(piece, at + QPoint(cluster.pen, 0) + piece.offset, alpha);
         }
     }
@@ -358,11 +361,11 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         queueSprite(paint.text, paint, look, SpriteKind::Full, 0, at);
         return;
     }
-    const Sprite& outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
+    const Sprite outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
     m_compositor.addTint(outlineGlow, at + outlineGlow.offset, qPremultiply(look.shadow.color.rgba()));
-    const Sprite& outlines = sprite(paint.text, paint, look, SpriteKind::Outlines);
+    const Sprite outlines = sprite(paint.text, paint, look, SpriteKind::Outlines);
     m_compositor.addImage(outlines, at + outlines.offset);
-    const Sprite& fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
+    const Sprite fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
     m_compositor.addTint(fill, at + fill.offset, qPremultiply(look.fillColor.rgba()));
 }
 
@@ -371,7 +374,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin)
 {
     queueSprite(paint.text, paint, paint.look, SpriteKind::BelowFill, 0, at);
-    const Sprite& mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
+    const Sprite mask = sprite(paint.text, paint, paint.look, SpriteKind::FillMask);
     const RainbowStops stops(paint.rainbowHue);
     const double width = paint.textWidth;
     m_compositor.addColumns(mask, at + mask.offset, [&](int x0, QRgb* out, int n) {
@@ -406,7 +409,7 @@ void CommentPainter::queue(const CommentPaint& paint)
     const uint alpha = alpha255(paint.opacity);
     if (!paint.chars.empty()) {
         for (const PlacedChar& ch : paint.chars) {
-            const Sprite& s = sprite(ch.text, paint, paint.look, SpriteKind::Full);
+            const Sprite s = sprite(ch.text, paint, paint.look, SpriteKind::Full);
             m_compositor.addImage(s, wholePixel(paint.transform.map(ch.origin)) + s.offset, alpha);
         }
     } else if (translationOnly && alpha < 255) {
@@ -418,7 +421,7 @@ void CommentPainter::queue(const CommentPaint& paint)
     } else if (translationOnly) {
         queueSprite(paint.text, paint, paint.look, SpriteKind::Full, 0, at);
     } else {
-        const Sprite& s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
+        const Sprite s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
         const QPointF topLeft = paint.origin + QPointF(s.offset);
         m_compositor.addTransformed(s, QTransform::fromTranslate(topLeft.x(), topLeft.y()) * paint.transform, alpha);
     }

@@ -79,8 +79,10 @@ public:
     static void drawDirect(QPainter& painter, const CommentPaint& paint);
 
 private:
-    const Sprite& sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                         int layer = 0);
+    // Sprites are handed out by value (their pixels are shared, not copied):
+    // making one may evict others from the cache.
+    Sprite sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+                  int layer = 0);
     struct PlacedCluster {
         QString text;
         int pen = 0; // whole pixels from the text's origin
@@ -97,12 +99,12 @@ private:
     };
     static SpriteKey keyFor(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                             int layer);
-    const Sprite& make(const SpriteKey& key, const CommentPaint& paint);
+    Sprite make(const SpriteKey& key, const CommentPaint& paint);
     void queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                      int layer, QPoint at, uint alpha = 255);
     void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
                      int layer, QPoint at, uint alpha);
-    const std::vector<PlacedCluster>& pieceLayout(const QString& text, const CommentPaint& paint);
+    std::vector<PlacedCluster> pieceLayout(const QString& text, const CommentPaint& paint);
     void queue(const CommentPaint& paint);
     void queueNeon(const CommentPaint& paint, QPoint at);
     void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);

@@ -86,7 +86,7 @@ void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, dou
     QString displayText = oneLineText(c.body);
     if (effect == TextEffect::Typewriter)
         displayText.truncate(typewriterLength(displayText.size(), elapsed, durationMs));
-    const QFont& font = m_fonts.font(settings.familyId, fontSize);
+    const QFont font = m_fonts.font(settings.familyId, fontSize);
 
     // Width, from the record's cache unless the text changes every frame.
     double textWidth;

@@ -47,6 +47,7 @@ void SpriteCache::evictToBudget()
         m_bytes -= last.bytes;
         m_index.erase(last.key);
         m_entries.pop_back();
+        ++m_evictions;
     }
 }
 

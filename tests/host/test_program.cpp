@@ -6,6 +6,8 @@
 #include <QImage>
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,7 @@ private slots:
     void helpDescribesBothForms();
     void snapshotWritesTheComposedFrame();
     void closingTheWindowExitsWithZero();
+    void denseCommentsPlayInARealWindow();
 };
 
 namespace {
@@ -149,6 +152,41 @@ void TestProgram::closingTheWindowExitsWithZero()
 {
     const Run run = runProgram({"--quit-after", "500"});
     QCOMPARE(run.exitCode, 0);
+}
+
+// A new user's first minute: a 720p video with a storm of 1,200 comments in 9 s
+// (emoji, kaomoji, commands), title screen closed, 10 s of playback in a real
+// window on a virtual display.
+void TestProgram::denseCommentsPlayInARealWindow()
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    QVERIFY2(!xvfbRun.isEmpty(), "xvfb-run is installed with the test set-up");
+    QTemporaryDir dir;
+    const QString video = dir.filePath("clip.mp4");
+    test::TestVideoOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.fps = 30;
+    options.seconds = 12;
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(env);
+    process.start(xvfbRun, {"-a", "-s", "-screen 0 1920x1080x24", QStringLiteral(LUMAFLUX_PROGRAM), video,
+                            QStringLiteral(STORM_COMMENTS), "--action", "close-title", "--action", "play",
+                            "--quit-after", "10000", "--frame-stats"});
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(QString::number(process.exitCode()) + u'\n' + process.readAllStandardError()));
+    // It played: the overlay was composed frame after frame.
+    const QRegularExpressionMatch composed = QRegularExpression(QStringLiteral("; (\\d+) overlay frames composed"))
+                                                 .match(QString::fromUtf8(out));
+    QVERIFY2(composed.hasMatch(), out.constData());
+    QVERIFY2(composed.captured(1).toInt() > 100, out.constData());
 }
 
 QTEST_MAIN(TestProgram)

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(pass.measuredCount(), 1);
         const Comment& c = store.comments()[0];
         QCOMPARE(c._wCacheKey, (WidthCacheKey{34, settings.familyId}));
-        const QFont& font = pass.fonts().font(settings.familyId, 34);
+        const QFont font = pass.fonts().font(settings.familyId, 34);
         QCOMPARE(c._wCacheVal, QFontMetricsF(font).horizontalAdvance(QStringLiteral("line break")));
         pass.run(painter, store.commentsForRenderer(), 116, box, settings);
         QCOMPARE(pass.measuredCount(), 0);
