@@ -17,9 +17,39 @@ void applyPageLook()
     QGuiApplication::setFont(font);
 }
 
+// Qt Quick's own file and colour dialogs are made on first use, from QML files
+// that import further modules. A module missing there would end the program
+// when a dialog opens (Qt 6.4 dereferences the failed dialog), so their
+// compilation is tried before the window is made.
+QString dialogImplementationErrors(QQmlEngine& engine)
+{
+    QStringList lines;
+    QQmlComponent module(&engine); // loads the module, and with it the files named below
+    module.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Dialogs.quickimpl\nQtObject {}\n"),
+                   QUrl(QStringLiteral("qrc:/lumaflux/dialog-probe.qml")));
+    for (const QQmlError& error : module.errors())
+        lines << error.toString();
+    for (const char* name : {"FileDialog", "FolderDialog", "ColorDialog", "MessageDialog"}) {
+        // The same address Qt Quick makes the dialog from, so that the
+        // engine's file selector picks the same style's variant.
+        const QUrl url(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/%1.qml")
+                           .arg(QLatin1StringView(name)));
+        QQmlComponent probe(&engine, url, QQmlComponent::PreferSynchronous);
+        for (const QQmlError& error : probe.errors())
+            lines << error.toString();
+    }
+    return lines.join(u'\n');
+}
+
 MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session)
 {
     MainWindowResult result;
+    if (const QString missing = dialogImplementationErrors(engine); !missing.isEmpty()) {
+        result.error = QStringLiteral("the file and colour dialogs cannot be made (a Qt Quick module is "
+                                      "missing; reinstall with tools/install-deps.sh):\n")
+            + missing;
+        return result;
+    }
     QStringList warnings;
     const auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list)

@@ -17,6 +17,10 @@ struct MainWindowResult {
 // session is what the views show and change.
 MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session);
 
+// QML errors that would stop Qt Quick's own dialogs from opening; empty when
+// they can be made.
+QString dialogImplementationErrors(QQmlEngine& engine);
+
 // The page text faces: 'Plus Jakarta Sans', then 'Noto Sans JP', then the
 // system's sans-serif, and the controls' plain style that the theme dresses.
 void applyPageLook();

@@ -111,6 +111,7 @@ Rectangle {
 
     FileDialog {
         id: videoDialog
+        objectName: "videoDialog"
         title: "動画ファイルを選択"
         nameFilters: ["動画ファイル (*.mp4 *.m4v *.mov *.webm *.mkv *.avi *.wmv *.flv *.ts *.mpg *.mpeg *.ogv *.3gp)", "すべてのファイル (*)"]
         onAccepted: card.session.openVideo(selectedFile)

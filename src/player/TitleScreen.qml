@@ -341,6 +341,7 @@ Rectangle {
 
     FileDialog {
         id: fontDialog
+        objectName: "fontDialog"
         property string chosenName: ""
         title: "フォントファイルを選択"
         nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)"]
@@ -351,6 +352,7 @@ Rectangle {
     }
     ColorDialog {
         id: colorDialog
+        objectName: "colorDialog"
         selectedColor: overlay.settings.defaultColor
         onAccepted: overlay.settings.defaultColor = selectedColor
     }

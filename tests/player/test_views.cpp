@@ -60,6 +60,7 @@ private slots:
     void refusedImportShowsTheMessage();
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
+    void everyDialogOpensAndCloses();
 };
 
 void TestViews::layoutWidths_data()
@@ -195,6 +196,31 @@ void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
     w.click("myPremiumToggle");
     QVERIFY(!w.session->settings()->myPremium());
     QVERIFY(!w.item("myPremiumToggle")->hasActiveFocus());
+}
+
+
+// Qt Quick makes its dialogs from QML files of its own on first use: each one
+// the program can show opens (a missing module there ends the program) and
+// closes again.
+void TestViews::everyDialogOpensAndCloses()
+{
+    QStringList warnings;
+    OpenWindow w;
+    QVERIFY(w.window);
+    QObject::connect(w.engine.get(), &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
+        for (const QQmlError& error : list)
+            warnings << error.toString();
+    });
+    for (const char* name : {"videoDialog", "jsonFileInput", "fontDialog", "colorDialog"}) {
+        QObject* dialog = w.window->findChild<QObject*>(QString::fromLatin1(name));
+        QVERIFY2(dialog, name);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        QTRY_VERIFY2(dialog->property("visible").toBool(), name);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        QTRY_VERIFY2(!dialog->property("visible").toBool(), name);
+    }
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    QCOMPARE(dialogImplementationErrors(*w.engine), QString());
 }
 
 QTEST_MAIN(TestViews)
