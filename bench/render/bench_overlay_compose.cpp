@@ -114,7 +114,7 @@ void composeFrames(benchmark::State& state, const char* effect)
     GradientMedia media;
     StepClock clock;
     ViewerSettings settings;
-    settings.textEffect = QString::fromLatin1(effect);
+    settings.textEffect = textEffectFromName(QString::fromLatin1(effect));
     OverlayRenderer renderer(store, media, clock, [&] { return settings; });
     renderer.resizeCanvas(QSize(1280, 720));
 

@@ -82,15 +82,15 @@ int main(int argc, char** argv)
 
     for (const char* style : {"normal", "glow", "double", "shadow"}) {
         ViewerSettings settings = options.settings;
-        settings.outlineStyle = QString::fromLatin1(style);
-        settings.textEffect = QStringLiteral("none");
-        if (!render(settings, QStringLiteral("style-") + settings.outlineStyle))
+        settings.outlineStyle = outlineStyleFromName(QString::fromLatin1(style));
+        settings.textEffect = TextEffect::None;
+        if (!render(settings, QStringLiteral("style-") + QString::fromLatin1(style)))
             return 1;
     }
     for (int e = int(TextEffect::Rainbow); e <= int(TextEffect::AllAround360); ++e) {
         ViewerSettings settings = options.settings;
-        settings.textEffect = textEffectName(TextEffect(e));
-        if (!render(settings, QStringLiteral("effect-") + settings.textEffect))
+        settings.textEffect = TextEffect(e);
+        if (!render(settings, QStringLiteral("effect-") + textEffectName(settings.textEffect)))
             return 1;
     }
     return 0;

@@ -23,7 +23,7 @@ double getDuration(QStringView text)
 CommandStyle parseCommands(std::span<const CommentValue> cmds, const QString& defaultColor)
 {
     CommandStyle style;
-    style.color = defaultColor.isEmpty() ? QStringLiteral("#ffffff") : defaultColor;
+    style.color = defaultColor.isEmpty() ? kStandardCommentColor.toString() : defaultColor;
     for (const CommentValue& command : cmds) {
         if (!command.isText())
             continue;

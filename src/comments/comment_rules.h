@@ -15,6 +15,9 @@ double getDuration(QStringView text);
 
 enum class CommentPosition { Naka, Ue, Shita };
 
+// The colour of comments that name none, unless the viewer chooses another.
+inline constexpr QStringView kStandardCommentColor = u"#ffffff";
+
 struct CommandStyle {
     QString color;                 // #rrggbb
     CommentPosition position = CommentPosition::Naka;

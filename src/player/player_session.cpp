@@ -88,17 +88,7 @@ void PlayerSession::closeTitleModal()
 
 ViewerSettings PlayerSession::viewerSettings() const
 {
-    ViewerSettings v;
-    v.fontMode = m_settings.fontMode();
-    v.font = m_settings.font();
-    v.customFontFamily = m_settings.customFontFamily();
-    v.commentSpeed = m_settings.commentSpeed();
-    v.outlineWidth = m_settings.outlineWidth();
-    v.outlineStyle = m_settings.outlineStyle();
-    v.textEffect = m_settings.textEffect();
-    v.defaultColor = m_settings.defaultColor();
-    v.forceColor = m_settings.forceColor();
-    return v;
+    return m_settings.values();
 }
 
 void PlayerSession::resizeCanvas(const QSizeF& stageInnerSize)

@@ -41,28 +41,27 @@ SettingsController::SettingsController(QObject* parent)
 {
 }
 
-void SettingsController::setMyUserId(const QString& v) { assign(m_myUserId, v, &SettingsController::myUserIdChanged, this); }
-void SettingsController::setMyPremium(bool v) { assign(m_myPremium, v, &SettingsController::myPremiumChanged, this); }
-void SettingsController::setFontMode(const QString& v) { assign(m_fontMode, v, &SettingsController::fontModeChanged, this); }
-void SettingsController::setFont(const QString& v) { assign(m_font, v, &SettingsController::fontChanged, this); }
-void SettingsController::setOutlineStyle(const QString& v) { assign(m_outlineStyle, v, &SettingsController::outlineStyleChanged, this); }
-void SettingsController::setTextEffect(const QString& v) { assign(m_textEffect, v, &SettingsController::textEffectChanged, this); }
-void SettingsController::setCommandText(const QString& v) { assign(m_commandText, v, &SettingsController::commandTextChanged, this); }
-void SettingsController::setForceColor(bool v) { assign(m_forceColor, v, &SettingsController::forceColorChanged, this); }
-void SettingsController::setChatIdAsName(bool v) { assign(m_chatIdAsName, v, &SettingsController::chatIdAsNameChanged, this); }
-
-void SettingsController::setSpeechOn(bool v) { assign(m_speechOn, v, &SettingsController::speechOnChanged, this); }
-void SettingsController::setVoicePreset(const QString& v) { assign(m_voicePreset, v, &SettingsController::voicePresetChanged, this); }
+void SettingsController::setMyUserId(const QString& v) { assign(m_values.myUserId, v, &SettingsController::myUserIdChanged, this); }
+void SettingsController::setMyPremium(bool v) { assign(m_values.myPremium, v, &SettingsController::myPremiumChanged, this); }
+void SettingsController::setFontMode(const QString& v) { assign(m_values.fontMode, fontModeFromName(v), &SettingsController::fontModeChanged, this); }
+void SettingsController::setFont(const QString& v) { assign(m_values.font, v, &SettingsController::fontChanged, this); }
+void SettingsController::setOutlineStyle(const QString& v) { assign(m_values.outlineStyle, outlineStyleFromName(v), &SettingsController::outlineStyleChanged, this); }
+void SettingsController::setTextEffect(const QString& v) { assign(m_values.textEffect, textEffectFromName(v), &SettingsController::textEffectChanged, this); }
+void SettingsController::setCommandText(const QString& v) { assign(m_values.commandText, v, &SettingsController::commandTextChanged, this); }
+void SettingsController::setForceColor(bool v) { assign(m_values.forceColor, v, &SettingsController::forceColorChanged, this); }
+void SettingsController::setChatIdAsName(bool v) { assign(m_values.chatIdAsName, v, &SettingsController::chatIdAsNameChanged, this); }
+void SettingsController::setSpeechOn(bool v) { assign(m_values.speechOn, v, &SettingsController::speechOnChanged, this); }
+void SettingsController::setVoicePreset(const QString& v) { assign(m_values.voicePreset, v, &SettingsController::voicePresetChanged, this); }
 
 void SettingsController::setCommentSpeed(double value)
 {
     const double snapped = std::clamp(std::round(value * 10) / 10, 0.5, 2.0);
-    assign(m_commentSpeed, snapped, &SettingsController::commentSpeedChanged, this);
+    assign(m_values.commentSpeed, snapped, &SettingsController::commentSpeedChanged, this);
 }
 
 void SettingsController::setOutlineWidth(int value)
 {
-    assign(m_outlineWidth, std::clamp(value, 0, 16), &SettingsController::outlineWidthChanged, this);
+    assign(m_values.outlineWidth, std::clamp(value, 0, 16), &SettingsController::outlineWidthChanged, this);
 }
 
 void SettingsController::setDefaultColor(const QString& value)
@@ -70,22 +69,22 @@ void SettingsController::setDefaultColor(const QString& value)
     const QColor color = QColor::fromString(value);
     if (!color.isValid())
         return;
-    assign(m_defaultColor, color.name(QColor::HexRgb).toLower(), &SettingsController::defaultColorChanged, this);
+    assign(m_values.defaultColor, color.name(QColor::HexRgb).toLower(), &SettingsController::defaultColorChanged, this);
 }
 
 QString SettingsController::speedText() const
 {
-    return QString::number(m_commentSpeed, 'f', 1) + u'x';
+    return QString::number(m_values.commentSpeed, 'f', 1) + u'x';
 }
 
 QString SettingsController::outlineText() const
 {
-    return QString::number(m_outlineWidth) + QStringLiteral("px");
+    return QString::number(m_values.outlineWidth) + QStringLiteral("px");
 }
 
 QString SettingsController::previewName() const
 {
-    return u'@' + (m_myUserId.isEmpty() ? QStringLiteral("user") : m_myUserId);
+    return u'@' + (m_values.myUserId.isEmpty() ? QStringLiteral("user") : m_values.myUserId);
 }
 
 QVariantList SettingsController::fontModeOptions()
@@ -170,7 +169,7 @@ void SettingsController::applyLoadedFont(const QByteArray& bytes, const QString&
     // family stands in for it wherever the name is asked for.
     const QString name = QStringLiteral("CustomFont_%1").arg(stamp);
     QFont::insertSubstitutions(name, families);
-    m_customFontFamily = u'\'' + name + QStringLiteral("', sans-serif");
+    m_values.customFontFamily = u'\'' + name + QStringLiteral("', sans-serif");
     emit customFontFamilyChanged();
     emit fontLoaded(QStringLiteral("フォント「%1」の読み込みに成功しました！").arg(fileName));
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The viewer settings of the title screen: every control's value with its
-// default and range, the live read-outs, the preview line, and font-file
-// loading. Nothing is saved: each start begins from the defaults.
+// The viewer settings of the title screen: every control's value (kept in one
+// ViewerSettings value, with its ranges), the live read-outs, the preview line,
+// and font-file loading. Nothing is saved: each start begins from the defaults.
+#include "viewer_settings.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -15,21 +17,21 @@ class SettingsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the player")
-    Q_PROPERTY(QString myUserId MEMBER m_myUserId WRITE setMyUserId NOTIFY myUserIdChanged)
-    Q_PROPERTY(bool myPremium MEMBER m_myPremium WRITE setMyPremium NOTIFY myPremiumChanged)
-    Q_PROPERTY(QString fontMode MEMBER m_fontMode WRITE setFontMode NOTIFY fontModeChanged)
-    Q_PROPERTY(QString font MEMBER m_font WRITE setFont NOTIFY fontChanged)
-    Q_PROPERTY(double commentSpeed MEMBER m_commentSpeed WRITE setCommentSpeed NOTIFY commentSpeedChanged)
-    Q_PROPERTY(int outlineWidth MEMBER m_outlineWidth WRITE setOutlineWidth NOTIFY outlineWidthChanged)
-    Q_PROPERTY(QString outlineStyle MEMBER m_outlineStyle WRITE setOutlineStyle NOTIFY outlineStyleChanged)
-    Q_PROPERTY(QString textEffect MEMBER m_textEffect WRITE setTextEffect NOTIFY textEffectChanged)
-    Q_PROPERTY(QString commandText MEMBER m_commandText WRITE setCommandText NOTIFY commandTextChanged)
-    Q_PROPERTY(QString defaultColor MEMBER m_defaultColor WRITE setDefaultColor NOTIFY defaultColorChanged)
-    Q_PROPERTY(bool forceColor MEMBER m_forceColor WRITE setForceColor NOTIFY forceColorChanged)
-    Q_PROPERTY(bool chatIdAsName MEMBER m_chatIdAsName WRITE setChatIdAsName NOTIFY chatIdAsNameChanged)
+    Q_PROPERTY(QString myUserId READ myUserId WRITE setMyUserId NOTIFY myUserIdChanged)
+    Q_PROPERTY(bool myPremium READ myPremium WRITE setMyPremium NOTIFY myPremiumChanged)
+    Q_PROPERTY(QString fontMode READ fontMode WRITE setFontMode NOTIFY fontModeChanged)
+    Q_PROPERTY(QString font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(double commentSpeed READ commentSpeed WRITE setCommentSpeed NOTIFY commentSpeedChanged)
+    Q_PROPERTY(int outlineWidth READ outlineWidth WRITE setOutlineWidth NOTIFY outlineWidthChanged)
+    Q_PROPERTY(QString outlineStyle READ outlineStyle WRITE setOutlineStyle NOTIFY outlineStyleChanged)
+    Q_PROPERTY(QString textEffect READ textEffect WRITE setTextEffect NOTIFY textEffectChanged)
+    Q_PROPERTY(QString commandText READ commandText WRITE setCommandText NOTIFY commandTextChanged)
+    Q_PROPERTY(QString defaultColor READ defaultColor WRITE setDefaultColor NOTIFY defaultColorChanged)
+    Q_PROPERTY(bool forceColor READ forceColor WRITE setForceColor NOTIFY forceColorChanged)
+    Q_PROPERTY(bool chatIdAsName READ chatIdAsName WRITE setChatIdAsName NOTIFY chatIdAsNameChanged)
     Q_PROPERTY(QString customFontFamily READ customFontFamily NOTIFY customFontFamilyChanged)
-    Q_PROPERTY(bool speechOn MEMBER m_speechOn WRITE setSpeechOn NOTIFY speechOnChanged)
-    Q_PROPERTY(QString voicePreset MEMBER m_voicePreset WRITE setVoicePreset NOTIFY voicePresetChanged)
+    Q_PROPERTY(bool speechOn READ speechOn WRITE setSpeechOn NOTIFY speechOnChanged)
+    Q_PROPERTY(QString voicePreset READ voicePreset WRITE setVoicePreset NOTIFY voicePresetChanged)
 
     Q_PROPERTY(QString speedText READ speedText NOTIFY commentSpeedChanged)
     Q_PROPERTY(QString outlineText READ outlineText NOTIFY outlineWidthChanged)
@@ -60,26 +62,29 @@ public:
     void setSpeechOn(bool value);
     void setVoicePreset(const QString& value);
 
-    QString myUserId() const { return m_myUserId; }
-    bool myPremium() const { return m_myPremium; }
-    QString fontMode() const { return m_fontMode; }
-    QString font() const { return m_font; }
-    double commentSpeed() const { return m_commentSpeed; }
-    int outlineWidth() const { return m_outlineWidth; }
-    QString outlineStyle() const { return m_outlineStyle; }
-    QString textEffect() const { return m_textEffect; }
-    QString commandText() const { return m_commandText; }
-    QString defaultColor() const { return m_defaultColor; }
-    bool forceColor() const { return m_forceColor; }
-    bool chatIdAsName() const { return m_chatIdAsName; }
-    QString customFontFamily() const { return m_customFontFamily; }
-    bool speechOn() const { return m_speechOn; }
-    QString voicePreset() const { return m_voicePreset; }
+    // Everything at once, as the renderer reads it.
+    const ViewerSettings& values() const { return m_values; }
+
+    QString myUserId() const { return m_values.myUserId; }
+    bool myPremium() const { return m_values.myPremium; }
+    QString fontMode() const { return fontModeName(m_values.fontMode); }
+    QString font() const { return m_values.font; }
+    double commentSpeed() const { return m_values.commentSpeed; }
+    int outlineWidth() const { return m_values.outlineWidth; }
+    QString outlineStyle() const { return outlineStyleName(m_values.outlineStyle); }
+    QString textEffect() const { return textEffectName(m_values.textEffect); }
+    QString commandText() const { return m_values.commandText; }
+    QString defaultColor() const { return m_values.defaultColor; }
+    bool forceColor() const { return m_values.forceColor; }
+    bool chatIdAsName() const { return m_values.chatIdAsName; }
+    QString customFontFamily() const { return m_values.customFontFamily; }
+    bool speechOn() const { return m_values.speechOn; }
+    QString voicePreset() const { return m_values.voicePreset; }
 
     QString speedText() const;   // "1.0x"
     QString outlineText() const; // "5px"
     QString previewName() const; // "@" and the user id, or "@user" when empty
-    bool fileFontShown() const { return m_fontMode == u"file"; }
+    bool fileFontShown() const { return m_values.fontMode == FontMode::File; }
 
     static QVariantList fontModeOptions();
     static QVariantList fontOptions();
@@ -115,21 +120,7 @@ signals:
 private:
     void applyLoadedFont(const QByteArray& bytes, const QString& fileName, qint64 stamp);
 
-    QString m_myUserId = QStringLiteral("my_user");
-    bool m_myPremium = true;
-    QString m_fontMode = QStringLiteral("preset");
-    QString m_font = QStringLiteral("auto");
-    double m_commentSpeed = 1.0;
-    int m_outlineWidth = 5;
-    QString m_outlineStyle = QStringLiteral("normal");
-    QString m_textEffect = QStringLiteral("none");
-    QString m_commandText;
-    QString m_defaultColor = QStringLiteral("#ffffff");
-    bool m_forceColor = false;
-    bool m_chatIdAsName = true;
-    QString m_customFontFamily;
-    bool m_speechOn = false;
-    QString m_voicePreset = QStringLiteral("0");
+    ViewerSettings m_values;
     std::function<qint64()> m_now;
 };
 

@@ -35,7 +35,7 @@ double CommentPass::measure(const QFont& font, const QString& text)
 void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
                       const FrameSettings& settings)
 {
-    m_geometry = computeFrameGeometry(vBox, settings.strokeWInput);
+    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
     m_painter.beginFrame();
     m_drawn = 0;
     m_measured = 0;
@@ -43,7 +43,7 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
     for (size_t i = windowLo; i < windowHi; ++i) {
         Comment& c = comments[i];
-        const double durationMs = (getDuration(c.body) / settings.speedFactor) * 1000;
+        const double durationMs = (getDuration(c.body) / settings.speedFactor()) * 1000;
         const double elapsed = t - c.vposMs;
         m_speech.check(c, elapsed);
         if (!(elapsed >= 0 && elapsed <= durationMs))
@@ -57,14 +57,14 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
 void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox,
                             const FrameSettings& settings)
 {
-    m_geometry = computeFrameGeometry(vBox, settings.strokeWInput);
+    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
     for (size_t i = windowLo; i < windowHi; ++i) {
         Comment& c = comments[i];
         if (c.hasLane())
             continue;
-        const double durationMs = (getDuration(c.body) / settings.speedFactor) * 1000;
+        const double durationMs = (getDuration(c.body) / settings.speedFactor()) * 1000;
         const double elapsed = t - c.vposMs;
         if (elapsed >= 0 && elapsed <= durationMs)
             drawComment(nullptr, c, elapsed, durationMs, vBox, settings);
@@ -80,7 +80,7 @@ void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, dou
     // Style.
     const CommandStyle style = parseCommands(c.commands, settings.defaultColor);
     const QColor color(settings.forceColor
-                           ? (settings.defaultColor.isEmpty() ? QStringLiteral("#ffffff") : settings.defaultColor)
+                           ? (settings.defaultColor.isEmpty() ? kStandardCommentColor.toString() : settings.defaultColor)
                            : style.color);
     const int fontSize = commentFontSize(g.effectiveFontSize, style.big, style.small);
     QString displayText = oneLineText(c.body);

@@ -9,6 +9,7 @@
 #include "speech_trigger.h"
 #include "text_effects.h"
 #include "text_look.h"
+#include "viewer_settings.h"
 
 #include <QPainter>
 #include <QRectF>
@@ -18,15 +19,11 @@
 
 namespace lumaflux {
 
-// The settings one frame reads, once.
-struct FrameSettings {
+// The viewer settings as one frame reads them, with the comment font's family
+// list resolved to the pass's family id.
+struct FrameSettings : ViewerSettings {
     int familyId = 0;
-    int strokeWInput = 5;
-    OutlineStyle outlineStyle = OutlineStyle::Normal;
-    TextEffect textEffect = TextEffect::None;
-    double speedFactor = 1;
-    QString defaultColor = QStringLiteral("#ffffff");
-    bool forceColor = false;
+    double speedFactor() const { return speedFactorFrom(commentSpeed); }
 };
 
 // Line feeds, carriage returns, tabs and form feeds drawn as spaces: always one line.

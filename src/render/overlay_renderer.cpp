@@ -34,13 +34,8 @@ FrameSettings OverlayRenderer::readFrameSettings()
 {
     const ViewerSettings s = m_settings ? m_settings() : ViewerSettings{};
     FrameSettings f;
+    static_cast<ViewerSettings&>(f) = s;
     f.familyId = m_pass.fonts().familyId(commentFontFamily(s));
-    f.strokeWInput = s.outlineWidth;
-    f.outlineStyle = outlineStyleFromName(s.outlineStyle);
-    f.textEffect = textEffectFromName(s.textEffect);
-    f.speedFactor = speedFactorFrom(s.commentSpeed);
-    f.defaultColor = s.defaultColor;
-    f.forceColor = s.forceColor;
     return f;
 }
 
@@ -61,7 +56,7 @@ double OverlayRenderer::frameTime(const FrameSettings& settings)
         return m_clock.getSmoothVideoTimeMs(m_media, now);
     const double extended = m_clock.extensionClock(now);
     // Computed afresh: it follows changes of the speed setting and of the store.
-    const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor);
+    const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor());
     if (extended >= latest) {
         m_clock.inExtension = false;
         if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)

@@ -46,11 +46,6 @@ bool PlaybackClock::enterExtensionIfDue(double maxFinishMs, double durationSecon
     return false;
 }
 
-double speedFactorFrom(double commentSpeed)
-{
-    return (std::isnan(commentSpeed) || commentSpeed == 0) ? 1.0 : commentSpeed;
-}
-
 double getMaxFinishTimeMs(std::span<const Comment> comments, double speedFactor)
 {
     double latest = 0;

@@ -32,9 +32,6 @@ public:
     double extensionStartVpos = 0;
 };
 
-// The comment-speed setting as a factor; 1.0 when it is not a number or 0.
-double speedFactorFrom(double commentSpeed);
-
 // Playback time at which the last comment of the store ends its display; 0 when empty.
 double getMaxFinishTimeMs(std::span<const Comment> comments, double speedFactor);
 

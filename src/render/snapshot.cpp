@@ -105,11 +105,11 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
         } else if (arg == u"--outline") {
             if (value != u"normal" && value != u"glow" && value != u"double" && value != u"shadow")
                 return fail(QStringLiteral("--outline must be normal, glow, double or shadow"));
-            o.settings.outlineStyle = value;
+            o.settings.outlineStyle = outlineStyleFromName(value);
         } else if (arg == u"--effect") {
             if (textEffectName(textEffectFromName(value)) != value)
                 return fail(QStringLiteral("unknown --effect %1").arg(value));
-            o.settings.textEffect = value;
+            o.settings.textEffect = textEffectFromName(value);
         } else if (arg == u"--font") {
             if (value.trimmed().isEmpty())
                 return fail(QStringLiteral("--font needs a font-family list"));

@@ -1,5 +1,7 @@
 #include "viewer_settings.h"
 
+#include <cmath>
+
 namespace lumaflux {
 
 QString detectStandardCommentFont()
@@ -13,9 +15,35 @@ QString detectStandardCommentFont()
 #endif
 }
 
+double speedFactorFrom(double commentSpeed)
+{
+    return (std::isnan(commentSpeed) || commentSpeed == 0) ? 1.0 : commentSpeed;
+}
+
+FontMode fontModeFromName(QStringView name)
+{
+    return name == u"file" ? FontMode::File : FontMode::Preset;
+}
+
+QString fontModeName(FontMode mode)
+{
+    return mode == FontMode::File ? QStringLiteral("file") : QStringLiteral("preset");
+}
+
+QString outlineStyleName(OutlineStyle style)
+{
+    switch (style) {
+    case OutlineStyle::Glow: return QStringLiteral("glow");
+    case OutlineStyle::Double: return QStringLiteral("double");
+    case OutlineStyle::Shadow: return QStringLiteral("shadow");
+    case OutlineStyle::Normal: break;
+    }
+    return QStringLiteral("normal");
+}
+
 QString commentFontFamily(const ViewerSettings& settings)
 {
-    if (settings.fontMode == u"file" && !settings.customFontFamily.isEmpty())
+    if (settings.fontMode == FontMode::File && !settings.customFontFamily.isEmpty())
         return settings.customFontFamily;
     if (settings.font == u"auto")
         return detectStandardCommentFont();

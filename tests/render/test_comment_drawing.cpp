@@ -110,11 +110,11 @@ private slots:
         QCOMPARE(commentFontFamily(s), detectStandardCommentFont());
         s.font = QStringLiteral("Impact, sans-serif");
         QCOMPARE(commentFontFamily(s), QStringLiteral("Impact, sans-serif"));
-        s.fontMode = QStringLiteral("file"); // no file loaded yet: the preset stays
+        s.fontMode = FontMode::File; // no file loaded yet: the preset stays
         QCOMPARE(commentFontFamily(s), QStringLiteral("Impact, sans-serif"));
         s.customFontFamily = QStringLiteral("'CustomFont_1700000000000', sans-serif");
         QCOMPARE(commentFontFamily(s), s.customFontFamily);
-        s.fontMode = QStringLiteral("preset");
+        s.fontMode = FontMode::Preset;
         QCOMPARE(commentFontFamily(s), QStringLiteral("Impact, sans-serif"));
     }
 

@@ -179,7 +179,7 @@ private slots:
         CommentPass pass;
         FrameSettings settings;
         settings.familyId = pass.fonts().familyId(QStringLiteral("sans-serif"));
-        settings.speedFactor = 0.5; // 6 s at half speed: 12000 ms, the longest window
+        settings.commentSpeed = 0.5; // 6 s at half speed: 12000 ms, the longest window
         pass.run(painter, store.commentsForRenderer(), 12000, QRectF(0, 0, 850, 478), settings);
         QCOMPARE(pass.drawnCount(), 1);
         pass.run(painter, store.commentsForRenderer(), 12000.5, QRectF(0, 0, 850, 478), settings);

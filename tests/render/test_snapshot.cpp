@@ -52,13 +52,13 @@ private slots:
         QCOMPARE(o.size, QSize(1280, 720));
         QCOMPARE(o.settings.commentSpeed, 1.5);
         QCOMPARE(o.settings.outlineWidth, 0);
-        QCOMPARE(o.settings.outlineStyle, QStringLiteral("double"));
-        QCOMPARE(o.settings.textEffect, QStringLiteral("allaround360"));
+        QCOMPARE(o.settings.outlineStyle, OutlineStyle::Double);
+        QCOMPARE(o.settings.textEffect, TextEffect::AllAround360);
         QCOMPARE(o.settings.font, QStringLiteral("'MS PGothic', sans-serif"));
 
         const SnapshotOptions defaults = parseSnapshotArguments({"v", "c", "--at", "0", "-o", "x.png"});
         QVERIFY(defaults.ok());
-        QCOMPARE(defaults.settings.outlineStyle, QStringLiteral("normal"));
+        QCOMPARE(defaults.settings.outlineStyle, OutlineStyle::Normal);
         QCOMPARE(defaults.settings.font, QStringLiteral("auto"));
         QVERIFY(defaults.size.isEmpty());
     }
@@ -130,7 +130,7 @@ private slots:
         store.replaceAll(std::move(*imported.batch));
         FlatPicture picture;
         ViewerSettings settings;
-        settings.textEffect = QStringLiteral("rainbow");
+        settings.textEffect = TextEffect::Rainbow;
         const QImage frame = renderSnapshot(picture, store, settings, 2.5, QSize(1280, 720));
         QCOMPARE(frame.size(), QSize(1280, 720));
         int changed = 0;
