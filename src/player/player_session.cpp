@@ -7,30 +7,12 @@
 
 namespace lumaflux {
 
-namespace {
-
-StageHooks stageHooksFor(OverlayRenderer& renderer)
-{
-    StageHooks hooks;
-    hooks.inExtension = [&renderer] { return renderer.playbackClock().inExtension; };
-    hooks.extensionClockMs = [&renderer] { return renderer.extensionClockNow(); };
-    hooks.endExtension = [&renderer] { renderer.playbackClock().inExtension = false; };
-    hooks.resetLaneState = [&renderer] { renderer.resetLaneState(); };
-    return hooks;
-}
-
-} // namespace
-
 PlayerSession::PlayerSession(QObject* parent)
     : QObject(parent),
       m_table(m_library.store()),
-      m_renderer(m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }),
-      m_stage(m_stageMedia, stageHooksFor(m_renderer))
+      m_renderer(m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }, rendererHooks()),
+      m_stage(m_stageMedia, stageHooks())
 {
-    RendererHooks hooks;
-    hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
-    m_renderer.setHooks(hooks);
-
     // Everything that remembers the old comments is reset before an import replaces them.
     connect(&m_library, &CommentLibrary::aboutToReplaceComments, this, [this] {
         m_renderer.commentPass().speech().resetSpokenIds();
@@ -68,6 +50,31 @@ PlayerSession::PlayerSession(QObject* parent)
     m_noticeTimer.setSingleShot(true);
     m_noticeTimer.setInterval(kNoticeMs);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] { showNotice(QString()); });
+}
+
+// The one place where the frame loop's calls out are wired. The parts they
+// reach may come later (the window's frame driver): each hook looks its part up
+// when it is called.
+RendererHooks PlayerSession::rendererHooks()
+{
+    RendererHooks hooks;
+    hooks.requestRefresh = [this] {
+        if (m_frameDriver)
+            m_frameDriver->requestRefresh();
+    };
+    hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
+    return hooks;
+}
+
+// The stage's calls into the frame loop.
+StageHooks PlayerSession::stageHooks()
+{
+    StageHooks hooks;
+    hooks.inExtension = [this] { return m_renderer.playbackClock().inExtension; };
+    hooks.extensionClockMs = [this] { return m_renderer.extensionClockNow(); };
+    hooks.endExtension = [this] { m_renderer.playbackClock().inExtension = false; };
+    hooks.resetLaneState = [this] { m_renderer.resetLaneState(); };
+    return hooks;
 }
 
 void PlayerSession::openTitleModal()
@@ -112,13 +119,6 @@ void PlayerSession::attachWindow(QQuickWindow* window)
     connect(frame, &QQuickItem::heightChanged, m_overlayItem, [item = m_overlayItem.data(), frame] { item->setSize(frame->size()); });
     m_overlayItem->setSurface(&m_renderer.surface());
     m_frameDriver = new OverlayFrameDriver(window, m_renderer, m_overlayItem, m_clock, this);
-    RendererHooks hooks;
-    hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
-    hooks.requestRefresh = [driver = m_frameDriver] {
-        if (driver)
-            driver->requestRefresh();
-    };
-    m_renderer.setHooks(hooks);
 }
 
 QString PlayerSession::videoName() const

@@ -91,6 +91,8 @@ signals:
     void laneResetRequested();
 
 private:
+    RendererHooks rendererHooks();
+    StageHooks stageHooks();
     void showMessage(const QString& text);
     void showNotice(const QString& text);
 

@@ -4,6 +4,7 @@
 // mode, and the auto-hiding control bar and cursor. The views bind to its
 // properties and call its functions; the logic lives here.
 #include "focus_target.h"
+#include "hook.h"
 #include "stage_media.h"
 
 #include <QObject>
@@ -19,10 +20,10 @@ namespace lumaflux {
 // The overlay renderer's parts that the stage reaches: the extension phase
 // and the lane state.
 struct StageHooks {
-    std::function<bool()> inExtension = [] { return false; };
-    std::function<double()> extensionClockMs = [] { return 0.0; }; // playback ms on the extension clock
-    std::function<void()> endExtension = [] {};
-    std::function<void()> resetLaneState = [] {};
+    Hook<bool()> inExtension;
+    Hook<double()> extensionClockMs; // playback ms on the extension clock
+    Hook<void()> endExtension;
+    Hook<void()> resetLaneState;
 };
 
 struct StageTimings {

@@ -35,6 +35,9 @@ int commentFontSize(int effectiveFontSize, bool big, bool small);
 
 class CommentPass {
 public:
+    // speak: where each comment goes to be read aloud as playback reaches it.
+    explicit CommentPass(SpeechTrigger::SpeakHook speak = {}) : m_speech(std::move(speak)) {}
+
     // Runs over the visible window of comments at frame time t, drawing into painter.
     void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
              const FrameSettings& settings);

@@ -8,24 +8,17 @@ namespace lumaflux {
 
 OverlayRenderer::OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
                                  SettingsSource settings, RendererHooks hooks)
-    : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings))
+    : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings)),
+      m_hooks(std::move(hooks)), m_pass(m_hooks.speak)
 {
-    setHooks(std::move(hooks));
     // Live frames keep their pace under a burst of new comments.
     m_pass.painter().setBuildBudgetMs(kLiveSpriteBuildBudgetMs);
-}
-
-void OverlayRenderer::setHooks(RendererHooks hooks)
-{
-    m_hooks = std::move(hooks);
-    m_pass.speech().setSpeakHook(m_hooks.speak);
 }
 
 void OverlayRenderer::renderLoop(double now)
 {
     // First, so the loop goes on whatever happens in this frame.
-    if (m_hooks.requestRefresh)
-        m_hooks.requestRefresh();
+    m_hooks.requestRefresh();
     if (m_throttle.shouldDraw(now))
         renderFrame();
 }
@@ -44,7 +37,7 @@ void OverlayRenderer::onMediaEnded()
     const ViewerSettings s = m_settings ? m_settings() : ViewerSettings{};
     const double maxFinish = getMaxFinishTimeMs(m_store.comments(), speedFactorFrom(s.commentSpeed));
     if (!m_clock.enterExtensionIfDue(maxFinish, m_media.duration(), m_monotonic.nowMs())) {
-        if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
+        if (m_hooks.isRecording())
             m_hooks.stopRecording();
     }
 }
@@ -59,13 +52,12 @@ double OverlayRenderer::frameTime(const FrameSettings& settings)
     const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor());
     if (extended >= latest) {
         m_clock.inExtension = false;
-        if (m_hooks.isRecording && m_hooks.isRecording() && m_hooks.stopRecording)
+        if (m_hooks.isRecording())
             m_hooks.stopRecording();
         return latest;
     }
     // The seek bar stays where it is; only the time read-out counts on.
-    if (m_hooks.setCurrentTimeText)
-        m_hooks.setCurrentTimeText(formatTime(extended));
+    m_hooks.setCurrentTimeText(formatTime(extended));
     return extended;
 }
 
@@ -83,8 +75,7 @@ void OverlayRenderer::renderFrame()
     const double currentTimeMs = frameTime(settings);
     m_lastFrameTimeMs = currentTimeMs;
 
-    if (m_hooks.updateRealtimeLog)
-        m_hooks.updateRealtimeLog(currentTimeMs);
+    m_hooks.updateRealtimeLog(currentTimeMs);
 
     if (m_media.readiness() >= MediaReadiness::CurrentData)
         m_media.drawPicture(image, vBox.toRect());

@@ -4,6 +4,7 @@
 #include "comment_pass.h"
 #include "comment_store.h"
 #include "frame_throttle.h"
+#include "hook.h"
 #include "monotonic_clock.h"
 #include "overlay_surface.h"
 #include "playback_clock.h"
@@ -16,14 +17,15 @@
 
 namespace lumaflux {
 
-// What the frame loop calls outside the renderer. Unset hooks do nothing.
+// What the frame loop calls outside the renderer, handed over once when the
+// renderer is made. Unset hooks do nothing.
 struct RendererHooks {
-    std::function<void()> requestRefresh;                    // one callback at the next display refresh
-    std::function<void(double frameTimeMs)> updateRealtimeLog; // the chat feed catches up
-    std::function<bool()> isRecording;
-    std::function<void()> stopRecording;
-    std::function<void(const QString&)> setCurrentTimeText;  // the stage's time read-out
-    SpeechTrigger::SpeakHook speak;
+    Hook<void()> requestRefresh;                       // one callback at the next display refresh
+    Hook<void(double frameTimeMs)> updateRealtimeLog;  // the chat feed catches up
+    Hook<bool()> isRecording;
+    Hook<void()> stopRecording;
+    Hook<void(const QString&)> setCurrentTimeText;     // the stage's time read-out
+    SpeechTrigger::SpeakHook speak;                    // a comment reached: read it aloud
 };
 
 class OverlayRenderer {
@@ -36,8 +38,6 @@ public:
 
     OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
                     SettingsSource settings, RendererHooks hooks = {});
-
-    void setHooks(RendererHooks hooks);
 
     // The display-refresh callback: requests the next one, then draws when due.
     void renderLoop(double now);

@@ -18,8 +18,7 @@ void SpeechTrigger::check(const Comment& comment, double elapsed)
     if (m_spokenCommentIds.contains(k))
         return;
     m_spokenCommentIds.insert(std::move(k));
-    if (m_speak)
-        m_speak(comment.body);
+    m_speak(comment.body);
 }
 
 } // namespace lumaflux

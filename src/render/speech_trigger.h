@@ -1,20 +1,20 @@
 #pragma once
 // Hands each comment to speech once, when playback is within its first 150 ms.
 #include "comment.h"
+#include "hook.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 
 namespace lumaflux {
 
 class SpeechTrigger {
 public:
-    using SpeakHook = std::function<void(QStringView body)>;
+    using SpeakHook = Hook<void(QStringView body)>;
 
-    void setSpeakHook(SpeakHook hook) { m_speak = std::move(hook); }
+    explicit SpeechTrigger(SpeakHook speak = {}) : m_speak(std::move(speak)) {}
 
     // The id is remembered whether or not speech is on, so a comment passed
     // while it was off is not read later.

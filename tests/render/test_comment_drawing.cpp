@@ -319,8 +319,11 @@ private slots:
         fillStore(store, {{1000, "hello"}, {1000, "five as text", {}, "5"}, {1000, "five", {}, "5", true},
                           {3000, "later"}});
         QStringList spoken;
-        CommentPass pass;
-        pass.speech().setSpeakHook([&](QStringView body) { spoken << body.toString(); });
+        bool speechOn = true;
+        CommentPass pass([&](QStringView body) {
+            if (speechOn)
+                spoken << body.toString();
+        });
         QImage image(850, 478, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
         FrameSettings settings;
@@ -335,7 +338,7 @@ private slots:
         pass.run(painter, store.commentsForRenderer(), 900, box, settings);
         pass.run(painter, store.commentsForRenderer(), 1000, box, settings);
         QCOMPARE(spoken.size(), 3);
-        pass.speech().setSpeakHook({}); // speech off: ids are still taken
+        speechOn = false; // speech off: ids are still taken
         pass.run(painter, store.commentsForRenderer(), 3000, box, settings);
         QVERIFY(pass.speech().wasSpoken(store.comments()[3].id));
         pass.speech().resetSpokenIds();

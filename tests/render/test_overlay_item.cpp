@@ -51,12 +51,13 @@ private slots:
         FakeMedia media;
         media.size = QSize(320, 180);
         SteadyMonotonicClock clock;
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; });
-        renderer.resizeCanvas(QSize(320, 180));
-        OverlayFrameDriver driver(&window, renderer, &item, clock);
+        OverlayFrameDriver* driver = nullptr;
         RendererHooks hooks;
-        hooks.requestRefresh = [&] { driver.requestRefresh(); };
-        renderer.setHooks(hooks);
+        hooks.requestRefresh = [&] { driver->requestRefresh(); };
+        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
+        renderer.resizeCanvas(QSize(320, 180));
+        OverlayFrameDriver frameDriver(&window, renderer, &item, clock);
+        driver = &frameDriver;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(renderer.framesDrawn() >= 3);
