@@ -106,7 +106,6 @@ int main(int argc, char* argv[])
         return fatal(QStringLiteral("error while running the application: %1").arg(window.error));
 
     KeyboardRouter keys(*window.window, *session.stage());
-    session.attachWindow(window.window);
 
     for (const QString& action : commandLine.actions) {
         if (action == u"close-title")

@@ -32,6 +32,13 @@ Rectangle {
         width: fitted ? box.width : stage.width - 2 * stage.border.width
         height: fitted ? box.height : stage.height - 2 * stage.border.width
         Rectangle { anchors.fill: parent; color: "black" }
+        // The composed picture: the video frame with its comments.
+        OverlayItem {
+            id: commentCanvas
+            objectName: "commentCanvas"
+            anchors.fill: parent
+            Component.onCompleted: stage.session.attachOverlay(commentCanvas)
+        }
     }
     // Fitting follows every change of the stage's inner size.
     onWidthChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))

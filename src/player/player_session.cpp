@@ -107,18 +107,20 @@ void PlayerSession::resizeCanvas(const QSizeF& stageInnerSize)
         emit frameBoxChanged();
 }
 
-void PlayerSession::attachWindow(QQuickWindow* window)
+void PlayerSession::attachOverlay(OverlayItem* item)
 {
-    auto* frame = window->findChild<QQuickItem*>(QStringLiteral("videoFrame"));
-    if (!frame || m_overlayItem)
+    if (!item || m_overlayItem)
         return;
-    m_overlayItem = new OverlayItem(frame);
-    m_overlayItem->setObjectName(QStringLiteral("commentCanvas"));
-    m_overlayItem->setSize(frame->size());
-    connect(frame, &QQuickItem::widthChanged, m_overlayItem, [item = m_overlayItem.data(), frame] { item->setSize(frame->size()); });
-    connect(frame, &QQuickItem::heightChanged, m_overlayItem, [item = m_overlayItem.data(), frame] { item->setSize(frame->size()); });
-    m_overlayItem->setSurface(&m_renderer.surface());
-    m_frameDriver = new OverlayFrameDriver(window, m_renderer, m_overlayItem, m_clock, this);
+    m_overlayItem = item;
+    item->setSurface(&m_renderer.surface());
+    // The window's frames drive the frame loop once the item is in one.
+    auto startFrames = [this, item] {
+        if (m_frameDriver || !item->window())
+            return;
+        m_frameDriver = new OverlayFrameDriver(item->window(), m_renderer, item, m_clock, this);
+    };
+    connect(item, &QQuickItem::windowChanged, this, startFrames);
+    startFrames();
 }
 
 QString PlayerSession::videoName() const

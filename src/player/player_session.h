@@ -50,9 +50,9 @@ public:
     // The viewer settings as the renderer reads them, once per frame.
     ViewerSettings viewerSettings() const;
 
-    // Puts the overlay surface into the window's frame box and lets the
-    // window's frames drive the frame loop.
-    void attachWindow(QQuickWindow* window);
+    // Shows the overlay surface in the stage's item, and lets the frames of
+    // the item's window drive the frame loop.
+    Q_INVOKABLE void attachOverlay(lumaflux::OverlayItem* item);
     // The stage's inner size changed (or anything else that refits the picture).
     Q_INVOKABLE void resizeCanvas(const QSizeF& stageInnerSize);
     bool titleVisible() const { return m_titleVisible; }

@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "keyboard_router.h"
 #include "main_window.h"
+#include "overlay_item.h"
 #include "player_session.h"
 
 #include <QQmlApplicationEngine>
@@ -61,6 +62,7 @@ private slots:
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
     void everyDialogOpensAndCloses();
+    void stageShowsTheOverlayDrivenByTheWindow();
 };
 
 void TestViews::layoutWidths_data()
@@ -221,6 +223,18 @@ void TestViews::everyDialogOpensAndCloses()
     }
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     QCOMPARE(dialogImplementationErrors(*w.engine), QString());
+}
+
+// The stage declares the overlay item; the window's frames compose into it.
+void TestViews::stageShowsTheOverlayDrivenByTheWindow()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    const auto items = w.window->findChildren<OverlayItem*>();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->parentItem(), w.item("videoFrame"));
+    QCOMPARE(items.first()->size(), w.item("videoFrame")->size());
+    QTRY_VERIFY(w.session->renderer().framesDrawn() >= 3);
 }
 
 QTEST_MAIN(TestViews)
