@@ -70,9 +70,9 @@ RendererHooks PlayerSession::rendererHooks()
 StageHooks PlayerSession::stageHooks()
 {
     StageHooks hooks;
-    hooks.inExtension = [this] { return m_renderer.playbackClock().inExtension; };
+    hooks.inExtension = [this] { return m_renderer.frameClock().inExtension(); };
     hooks.extensionClockMs = [this] { return m_renderer.extensionClockNow(); };
-    hooks.endExtension = [this] { m_renderer.playbackClock().inExtension = false; };
+    hooks.endExtension = [this] { m_renderer.frameClock().endExtension(); };
     hooks.resetLaneState = [this] { m_renderer.resetLaneState(); };
     return hooks;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The interface's high-resolution clock: fractional ms, never going back.
-#include <QElapsedTimer>
+// The program's one monotonic time source, in fractional ms: std::chrono's
+// steady clock, the same one the media engine's clock is anchored to, so that
+// times taken on either side compare.
+#include <chrono>
 
 namespace lumaflux {
 
@@ -12,11 +14,11 @@ public:
 
 class SteadyMonotonicClock final : public MonotonicClock {
 public:
-    SteadyMonotonicClock() { m_timer.start(); }
-    double nowMs() const override { return double(m_timer.nsecsElapsed()) / 1e6; }
-
-private:
-    QElapsedTimer m_timer;
+    double nowMs() const override
+    {
+        using namespace std::chrono;
+        return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    }
 };
 
 } // namespace lumaflux

@@ -45,13 +45,13 @@ void OverlayRenderer::onMediaEnded()
 double OverlayRenderer::frameTime(const FrameSettings& settings)
 {
     const double now = m_monotonic.nowMs();
-    if (!m_clock.inExtension)
+    if (!m_clock.inExtension())
         return m_clock.getSmoothVideoTimeMs(m_media, now);
     const double extended = m_clock.extensionClock(now);
     // Computed afresh: it follows changes of the speed setting and of the store.
     const double latest = getMaxFinishTimeMs(m_store.comments(), settings.speedFactor());
     if (extended >= latest) {
-        m_clock.inExtension = false;
+        m_clock.endExtension();
         if (m_hooks.isRecording())
             m_hooks.stopRecording();
         return latest;

@@ -1,13 +1,13 @@
 #pragma once
 // The frame loop: throttled display refreshes compose the overlay surface from
-// the video picture and the comments at the playback clock's frame time.
+// the video picture and the comments at the frame clock's frame time.
 #include "comment_pass.h"
 #include "comment_store.h"
 #include "frame_throttle.h"
 #include "hook.h"
 #include "monotonic_clock.h"
 #include "overlay_surface.h"
-#include "playback_clock.h"
+#include "frame_clock.h"
 #include "playback_media.h"
 #include "viewer_settings.h"
 
@@ -49,7 +49,7 @@ public:
 
     // Media notifications.
     void onMediaEnded();
-    void onMediaPlay() { m_clock.inExtension = false; }
+    void onMediaPlay() { m_clock.endExtension(); }
 
     // Fits the surface to the stage's inner size and the media's picture size.
     bool resizeCanvas(QSize stageInnerSize) { return m_surface.resizeCanvas(stageInnerSize, m_media.naturalSize()); }
@@ -57,7 +57,7 @@ public:
     void resetLaneState() { m_pass.lanes().resetLaneState(); }
 
     // Skip and recording start read and end the extension phase.
-    PlaybackClock& playbackClock() { return m_clock; }
+    FrameClock& frameClock() { return m_clock; }
     double extensionClockNow() const { return m_clock.extensionClock(m_monotonic.nowMs()); }
 
     const QImage& surface() const { return m_surface.image(); }
@@ -79,7 +79,7 @@ private:
     RendererHooks m_hooks;
 
     FrameThrottle m_throttle;
-    PlaybackClock m_clock;
+    FrameClock m_clock;           // the frame time (the media engine keeps its own media clock)
     OverlaySurface m_surface;
     CommentPass m_pass;
     double m_lastFrameTimeMs = 0;

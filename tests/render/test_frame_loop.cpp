@@ -98,14 +98,14 @@ private slots:
     void smoothClockFollowsMedia()
     {
         FakeMedia media;
-        PlaybackClock clock;
+        FrameClock clock;
         media.position = 12.5;
         QCOMPARE(clock.getSmoothVideoTimeMs(media, 100), 12500.0); // paused: the position itself
-        QVERIFY(!clock.smoothLastPerf);
+        QVERIFY(!clock.smoothLastPerf());
 
         media.isPaused = false;
         QCOMPARE(clock.getSmoothVideoTimeMs(media, 200), 12500.0); // first running frame
-        QCOMPARE(*clock.smoothLastPerf, 200.0);
+        QCOMPARE(*clock.smoothLastPerf(), 200.0);
 
         media.position = 12.51; // in step with the clock: nothing to pull
         QCOMPARE(clock.getSmoothVideoTimeMs(media, 210), 12510.0);
@@ -132,7 +132,7 @@ private slots:
         FakeMedia media;
         media.isPaused = false;
         media.rate = 0; // counts as 1
-        PlaybackClock clock;
+        FrameClock clock;
         media.position = 10;
         clock.getSmoothVideoTimeMs(media, 0);
         media.position = (10000 + 16 + drift) / 1000;
@@ -156,7 +156,7 @@ private slots:
         QFETCH(int, state);
         FakeMedia media;
         media.isPaused = false;
-        PlaybackClock clock;
+        FrameClock clock;
         media.position = 1;
         clock.getSmoothVideoTimeMs(media, 0);
         clock.getSmoothVideoTimeMs(media, 50); // runs ahead of a stalled position
@@ -165,7 +165,7 @@ private slots:
         media.ready = state == 2 ? MediaReadiness::CurrentData : MediaReadiness::EnoughData;
         media.position = 3;
         QCOMPARE(clock.getSmoothVideoTimeMs(media, 60), 3000.0);
-        QVERIFY(!clock.smoothLastPerf);
+        QVERIFY(!clock.smoothLastPerf());
     }
 
     void maxFinishTime()
@@ -207,11 +207,11 @@ private slots:
         hooks.stopRecording = [&] { ++stops; };
         OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.onMediaEnded();
-        QCOMPARE(renderer.playbackClock().inExtension, extends);
+        QCOMPARE(renderer.frameClock().inExtension(), extends);
         QCOMPARE(stops, extends ? 0 : 1);
         if (extends) {
-            QCOMPARE(renderer.playbackClock().extensionStartReal, 777.0);
-            QCOMPARE(renderer.playbackClock().extensionStartVpos, std::isnan(durationSeconds) ? 0.0 : 60000.0);
+            QCOMPARE(renderer.frameClock().extensionStartReal(), 777.0);
+            QCOMPARE(renderer.frameClock().extensionStartVpos(), std::isnan(durationSeconds) ? 0.0 : 60000.0);
         }
     }
 
@@ -223,7 +223,7 @@ private slots:
         FakeClock clock;
         OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; });
         renderer.onMediaEnded();
-        QVERIFY(!renderer.playbackClock().inExtension);
+        QVERIFY(!renderer.frameClock().inExtension());
     }
 
     void extensionRunsToLatestFinish()
@@ -247,7 +247,7 @@ private slots:
         hooks.updateRealtimeLog = [&](double t) { logTime = t; };
         OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.onMediaEnded();
-        QVERIFY(renderer.playbackClock().inExtension);
+        QVERIFY(renderer.frameClock().inExtension());
 
         clock.now = 1000 + 21000; // extension clock 81000: the comment runs
         renderer.renderFrame();
@@ -260,7 +260,7 @@ private slots:
         clock.now = 1000 + 26500; // past the finish at 86000
         renderer.renderFrame();
         QCOMPARE(renderer.lastFrameTimeMs(), 86000.0);
-        QVERIFY(!renderer.playbackClock().inExtension);
+        QVERIFY(!renderer.frameClock().inExtension());
         QCOMPARE(stops, 1);
 
         clock.now += 10; // back on the media position, at its end
@@ -278,20 +278,20 @@ private slots:
         ViewerSettings settings;
         OverlayRenderer renderer(store, media, clock, [&] { return settings; });
         renderer.onMediaEnded();
-        QVERIFY(renderer.playbackClock().inExtension);
+        QVERIFY(renderer.frameClock().inExtension());
         clock.now = 2000; // extension clock 62000
         renderer.renderFrame();
-        QVERIFY(renderer.playbackClock().inExtension);
+        QVERIFY(renderer.frameClock().inExtension());
         settings.commentSpeed = 2;
         clock.now = 2010;
         renderer.renderFrame();
-        QVERIFY(!renderer.playbackClock().inExtension);
+        QVERIFY(!renderer.frameClock().inExtension());
         QCOMPARE(renderer.lastFrameTimeMs(), 61000.0);
 
         renderer.onMediaEnded();
-        QVERIFY(renderer.playbackClock().inExtension);
+        QVERIFY(renderer.frameClock().inExtension());
         renderer.onMediaPlay();
-        QVERIFY(!renderer.playbackClock().inExtension);
+        QVERIFY(!renderer.frameClock().inExtension());
     }
 
     void pictureDrawnOnlyWithCurrentData()

@@ -1,5 +1,5 @@
 #pragma once
-// The playback clock: a media time anchored to the monotonic clock. The interface thread
+// The media clock: a media time anchored to the monotonic clock. The interface thread
 // starts, stops and sets it; when the sound goes to a real audio device, the audio thread
 // re-anchors it to the position that is being heard (the device is the master).
 #include <chrono>

@@ -83,7 +83,7 @@ public:
     bool hasAudio() const { return m_hasAudio; }
     // Whether sound goes to an audio device (which then is the master clock).
     bool usesAudioDevice() const;
-    // Diagnostics: the device's heard position minus the playback clock at the clock's
+    // Diagnostics: the device's heard position minus the media clock at the clock's
     // last correction by the device, in seconds; NaN when the device does not drive it.
     double audioClockOffset() const;
 

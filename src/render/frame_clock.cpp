@@ -1,4 +1,4 @@
-#include "playback_clock.h"
+#include "frame_clock.h"
 
 #include "comment_rules.h"
 
@@ -7,40 +7,40 @@
 
 namespace lumaflux {
 
-double PlaybackClock::getSmoothVideoTimeMs(const PlaybackMedia& media, double nowPerf)
+double FrameClock::getSmoothVideoTimeMs(const PlaybackMedia& media, double nowPerf)
 {
     const double vt = media.currentTime() * 1000;
     if (media.paused() || media.seeking() || media.ended() || media.readiness() < MediaReadiness::FutureData) {
-        smoothMs = vt;
-        smoothLastPerf.reset();
+        m_smoothMs = vt;
+        m_smoothLastPerf.reset();
         return vt;
     }
-    if (!smoothLastPerf) {
-        smoothMs = vt;
-        smoothLastPerf = nowPerf;
+    if (!m_smoothLastPerf) {
+        m_smoothMs = vt;
+        m_smoothLastPerf = nowPerf;
         return vt;
     }
-    const double dt = nowPerf - *smoothLastPerf;
-    smoothLastPerf = nowPerf;
+    const double dt = nowPerf - *m_smoothLastPerf;
+    m_smoothLastPerf = nowPerf;
     double rate = media.playbackRate();
     if (rate == 0)
         rate = 1;
-    smoothMs += dt * rate;
-    const double err = vt - smoothMs;
+    m_smoothMs += dt * rate;
+    const double err = vt - m_smoothMs;
     if (std::abs(err) > SMOOTH_SNAP_MS)
-        smoothMs = vt;
+        m_smoothMs = vt;
     else
-        smoothMs += err * (1 - std::exp(-dt / SMOOTH_TIME_CONSTANT_MS));
-    return smoothMs;
+        m_smoothMs += err * (1 - std::exp(-dt / SMOOTH_TIME_CONSTANT_MS));
+    return m_smoothMs;
 }
 
-bool PlaybackClock::enterExtensionIfDue(double maxFinishMs, double durationSeconds, double nowPerf)
+bool FrameClock::enterExtensionIfDue(double maxFinishMs, double durationSeconds, double nowPerf)
 {
     const double videoDurMs = std::isnan(durationSeconds) ? 0 : durationSeconds * 1000;
     if (maxFinishMs > videoDurMs + EXTENSION_ENTRY_MARGIN_MS) {
-        inExtension = true;
-        extensionStartReal = nowPerf;
-        extensionStartVpos = videoDurMs;
+        m_inExtension = true;
+        m_extensionStartReal = nowPerf;
+        m_extensionStartVpos = videoDurMs;
         return true;
     }
     return false;
