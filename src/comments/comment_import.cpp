@@ -94,10 +94,10 @@ public:
         m_cursor.skipWhitespace();
         bool ok = false;
         switch (m_cursor.peek()) {
-        case '{': ok = readTopObject(out); break;
-        case '[': ok = readCommentList(out); break;
+        case '{': ok = readTopObject(out, 0); break;
+        case '[': ok = readCommentList(out, kCommentListDepth); break;
         case 'n': ok = m_cursor.readLiteral("null", 4) && m_cursor.fail("the top level is null"); break;
-        default: ok = m_cursor.skipValue(); break; // another kind of value: no comments
+        default: ok = m_cursor.skipValue(0); break; // another kind of value: no comments
         }
         if (!ok)
             return false;
@@ -108,6 +108,11 @@ public:
     const JsonCursor& cursor() const { return m_cursor; }
 
 private:
+    // Nesting is counted as in the thread-list layout, {"data":{"threads":[{"comments":[...]}]}},
+    // where a comment list is four levels deep. A bare list counts from there too, so
+    // that whatever imports can be exported in that layout and imported again.
+    static constexpr int kCommentListDepth = 4;
+
     // Walks the members of the object at the cursor; onMember finds the key in
     // m_key and the cursor on the member's value, which it must read or skip.
     template <typename OnMember>
@@ -125,104 +130,102 @@ private:
         }
     }
 
-    bool readTopObject(std::vector<Comment>& out)
+    // Walks the elements of the list at the cursor; onElement finds the cursor on
+    // the element, which it must read or skip.
+    template <typename OnElement>
+    bool readElements(OnElement onElement)
+    {
+        m_cursor.consume('[');
+        bool done = false;
+        for (bool first = true;; first = false) {
+            if (!m_cursor.nextElement(first, done))
+                return false;
+            if (done)
+                return true;
+            if (!onElement())
+                return false;
+        }
+    }
+
+    // Each reader below is given the nesting depth of the value it reads.
+
+    bool readTopObject(std::vector<Comment>& out, int depth)
     {
         return readMembers([&] {
             if (!(m_key == "data"))
-                return m_cursor.skipValue(1);
+                return m_cursor.skipValue(depth + 1);
             out.clear(); // the last "data" wins
-            return readData(out);
+            return readData(out, depth + 1);
         });
     }
 
     // Only an object can hold a "threads" list; any other value yields nothing.
-    bool readData(std::vector<Comment>& out)
+    bool readData(std::vector<Comment>& out, int depth)
     {
         if (m_cursor.peek() != '{')
-            return m_cursor.skipValue(1);
+            return m_cursor.skipValue(depth);
         return readMembers([&] {
             if (!(m_key == "threads"))
-                return m_cursor.skipValue(2);
+                return m_cursor.skipValue(depth + 1);
             out.clear(); // the last "threads" wins; a non-list gives none
-            return m_cursor.peek() == '[' ? readThreads(out) : m_cursor.skipValue(2);
+            return m_cursor.peek() == '[' ? readThreads(out, depth + 1) : m_cursor.skipValue(depth + 1);
         });
     }
 
-    bool readThreads(std::vector<Comment>& out)
+    bool readThreads(std::vector<Comment>& out, int depth)
     {
-        m_cursor.consume('[');
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextElement(first, done))
-                return false;
-            if (done)
-                return true;
-            const unsigned char next = m_cursor.peek();
-            if (next == 'n')
-                return m_cursor.readLiteral("null", 4) && m_cursor.fail("a thread is null");
-            if (next != '{') {
-                if (!m_cursor.skipValue(3))
-                    return false;
-                continue;
+        return readElements([&] {
+            switch (m_cursor.peek()) {
+            case 'n': return m_cursor.readLiteral("null", 4) && m_cursor.fail("a thread is null");
+            case '{': return readThread(out, depth + 1);
+            default: return m_cursor.skipValue(depth + 1);
             }
-            if (!readThread(out))
-                return false;
-        }
+        });
     }
 
     // Appends the thread's comments to out.
-    bool readThread(std::vector<Comment>& out)
+    bool readThread(std::vector<Comment>& out, int depth)
     {
         const size_t start = out.size();
         return readMembers([&] {
             if (!(m_key == "comments"))
-                return m_cursor.skipValue(4);
+                return m_cursor.skipValue(depth + 1);
             out.resize(start); // the last "comments" wins; a non-list gives none
-            return m_cursor.peek() == '[' ? readCommentList(out) : m_cursor.skipValue(4);
+            return m_cursor.peek() == '[' ? readCommentList(out, depth + 1) : m_cursor.skipValue(depth + 1);
         });
     }
 
-    bool readCommentList(std::vector<Comment>& out)
+    bool readCommentList(std::vector<Comment>& out, int depth)
     {
-        m_cursor.consume('[');
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextElement(first, done))
-                return false;
-            if (done)
-                return true;
-            const unsigned char next = m_cursor.peek();
-            if (next == '{') {
-                if (!readCommentObject(out.emplace_back()))
-                    return false;
-            } else if (next == 'n') {
-                return m_cursor.readLiteral("null", 4) && m_cursor.fail("a comment is null");
-            } else {
+        return readElements([&] {
+            switch (m_cursor.peek()) {
+            case '{': return readCommentObject(out.emplace_back(), depth + 1);
+            case 'n': return m_cursor.readLiteral("null", 4) && m_cursor.fail("a comment is null");
+            default:
                 // A list, number, text or boolean has none of the keys.
-                if (!m_cursor.skipValue(5))
+                if (!m_cursor.skipValue(depth + 1))
                     return false;
                 clearSlots();
-                if (!mapComment(out.emplace_back()))
-                    return false;
+                return mapComment(out.emplace_back());
             }
-        }
+        });
     }
 
-    bool readCommentObject(Comment& out)
+    bool readCommentObject(Comment& out, int depth)
     {
         clearSlots();
         const bool read = readMembers([&] {
             const Key key = keyOf(m_key);
             if (key == Unknown)
-                return m_cursor.skipValue(6);
+                return m_cursor.skipValue(depth + 1);
             Slot& slot = m_slots[key];
             slot.present = true;
             slot.isList = false;
             if (key == Commands && m_cursor.peek() == '[') {
                 slot.isList = true;
-                return readValueList(slot.list);
+                return readValueList(slot.list, depth + 1);
             }
-            return readValue(slot.value);
+            return readValue(slot.value, depth + 1);
         });
         return read && mapComment(out);
     }
@@ -233,7 +236,7 @@ private:
             slot.present = false;
     }
 
-    bool readValue(CommentValue& out, int depth = 6)
+    bool readValue(CommentValue& out, int depth)
     {
         switch (m_cursor.peek()) {
         case '"':
@@ -268,19 +271,11 @@ private:
         }
     }
 
-    bool readValueList(std::span<const CommentValue>& out)
+    bool readValueList(std::span<const CommentValue>& out, int depth)
     {
-        m_cursor.consume('[');
         m_values.clear();
-        bool done = false;
-        for (bool first = true;; first = false) {
-            if (!m_cursor.nextElement(first, done))
-                return false;
-            if (done)
-                break;
-            if (!readValue(m_values.emplace_back(), 7))
-                return false;
-        }
+        if (!readElements([&] { return readValue(m_values.emplace_back(), depth + 1); }))
+            return false;
         out = m_pool.addValues(m_values);
         return true;
     }

@@ -1,6 +1,8 @@
 // Importing comment files: layouts, the field mapping with its "given" rule,
 // refusals, ordering, and what the records carry.
+#include "comment_export.h"
 #include "comment_import.h"
+#include "json_cursor.h"
 #include "json_writer.h"
 
 #include <QTest>
@@ -60,6 +62,8 @@ private slots:
     void lastDuplicateKeyWins();
     void refusals_data();
     void refusals();
+    void nestingLimitCountsFromTheThreadListLayout_data();
+    void nestingLimitCountsFromTheThreadListLayout();
     void decodesByteOrderMarksAndBadBytes();
 };
 
@@ -242,6 +246,50 @@ void TestCommentImport::refusals()
     const ImportResult result = importCommentFile(json, fixedContext());
     QVERIFY(!result.batch);
     QVERIFY(!result.failureDetail.isEmpty());
+}
+
+// Nesting is counted as in the thread-list layout, also in a bare list, so a file
+// that imports can be exported in that layout and imported again. Each row puts
+// a stack of lists at "@", whose first list sits at the given depth.
+void TestCommentImport::nestingLimitCountsFromTheThreadListLayout_data()
+{
+    QTest::addColumn<QByteArray>("layout");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("top member") << QByteArray(R"({"x":@})") << 1;
+    QTest::newRow("data not an object") << QByteArray(R"({"data":@})") << 1;
+    QTest::newRow("data member") << QByteArray(R"({"data":{"x":@}})") << 2;
+    QTest::newRow("threads not a list") << QByteArray(R"({"data":{"threads":{"x":@}}})") << 3;
+    QTest::newRow("thread not an object") << QByteArray(R"({"data":{"threads":[@]}})") << 3;
+    QTest::newRow("thread member") << QByteArray(R"({"data":{"threads":[{"x":@}]}})") << 4;
+    QTest::newRow("comments not a list") << QByteArray(R"({"data":{"threads":[{"comments":{"x":@}}]}})") << 5;
+    QTest::newRow("thread element") << QByteArray(R"({"data":{"threads":[{"comments":[@]}]}})") << 5;
+    QTest::newRow("bare element") << QByteArray("[@]") << 5;
+    QTest::newRow("thread comment member") << QByteArray(R"({"data":{"threads":[{"comments":[{"x":@}]}]}})") << 6;
+    QTest::newRow("bare comment member") << QByteArray(R"([{"x":@}])") << 6;
+    QTest::newRow("kept member") << QByteArray(R"([{"no":@}])") << 6;
+    QTest::newRow("command") << QByteArray(R"([{"commands":[@]}])") << 7;
+}
+
+void TestCommentImport::nestingLimitCountsFromTheThreadListLayout()
+{
+    QFETCH(QByteArray, layout);
+    QFETCH(int, depth);
+    const qsizetype at = layout.indexOf('@');
+    const auto withLists = [&](int count) {
+        return QByteArray(layout).replace("@", QByteArray(count, '[') + QByteArray(count, ']'));
+    };
+    const int fits = JsonCursor::kMaxDepth - depth + 1;
+
+    ImportResult deepest = importCommentFile(withLists(fits), fixedContext());
+    QVERIFY2(deepest.batch, qPrintable(deepest.failureDetail));
+    ImportResult again = importCommentFile(exportJson(deepest.batch->comments), fixedContext());
+    QVERIFY2(again.batch, qPrintable(again.failureDetail));
+    QCOMPARE(again.batch->comments.size(), deepest.batch->comments.size());
+
+    const ImportResult tooDeep = importCommentFile(withLists(fits + 1), fixedContext());
+    QVERIFY(!tooDeep.batch);
+    QCOMPARE(tooDeep.failureDetail, QStringLiteral("nested too deeply"));
+    QCOMPARE(tooDeep.failureOffset, at + fits); // on the list one level too deep
 }
 
 void TestCommentImport::decodesByteOrderMarksAndBadBytes()
