@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/install-deps.sh
 
-cmake --preset release -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_BUILD_BENCH=ON
+# In CI a compiler warning fails the build.
+werror=OFF
+[[ "${CI:-}" == true ]] && werror=ON
+cmake --preset release -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_BUILD_BENCH=ON -DLUMAFLUX_WERROR=$werror
 cmake --build --preset release
 
 export QT_QPA_PLATFORM=offscreen
@@ -14,13 +17,20 @@ trap stop_private_pulseaudio EXIT
 
 ctest --preset release --timeout 600 "$@"
 
-# The live drawing path under a comment storm once more, built with
-# AddressSanitizer and UBSan: a use after free there may not crash a release build.
+# The fast test programs once more, built with AddressSanitizer and UBSan
+# (comment data, rendering with the live storm, the player's logic): a use
+# after free may not crash a release build. The long media tests stay release-only.
 if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
-    cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON >/dev/null
-    cmake --build --preset asan --target test_render_live_storm
+    sanitized=(test_json test_comment_rules test_comment_import test_comment_export test_comment_store
+               test_comment_library test_render_frame_loop test_render_geometry_lanes
+               test_render_comment_drawing test_render_text_effects test_render_sprite_cache
+               test_render_sprite_compositor test_render_live_storm test_comment_table
+               test_stage_controller test_settings)
+    cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_WERROR=$werror >/dev/null
+    cmake --build --preset asan --target "${sanitized[@]}"
+    pattern="^($(IFS='|'; echo "${sanitized[*]}"))\$"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --preset asan -R '^test_render_live_storm$' --timeout 900
+        ctest --preset asan -R "$pattern" --timeout 900
 fi
 
 # A short run of the fuzz targets when clang is present.

@@ -39,7 +39,7 @@ struct AppConfig {
 
 struct BuildInfo {
     QString productName = QStringLiteral("lumaflux-radur");
-    QString versionText = QStringLiteral("0.1.0");
+    QString versionText = QStringLiteral(LUMAFLUX_VERSION);
     QString identifier = QStringLiteral("lumaflux.radur");
 };
 

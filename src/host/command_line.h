@@ -36,5 +36,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitIoError = 1;
 inline constexpr int kExitInvalidJson = 2;
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitStartFailed = 101; // the window or its configuration could not be made
 
 } // namespace lumaflux

@@ -29,7 +29,7 @@ using namespace lumaflux;
 static int fatal(const QString& message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    return 101;
+    return kExitStartFailed;
 }
 
 static QStringList argumentsOf(int argc, char* argv[])
@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
         std::fputs(helpText().toLocal8Bit().constData(), stdout);
         return kExitOk;
     case CommandLine::Mode::Version:
-        std::puts("lumaflux-radur 0.1.0");
+        std::puts("lumaflux-radur " LUMAFLUX_VERSION);
         return kExitOk;
     case CommandLine::Mode::Error:
         std::fprintf(stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(),
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     if (!configured.config) {
         std::fprintf(stderr, "error: the generated configuration failed during its creation: %s\n",
                      configured.error.toLocal8Bit().constData());
-        return 101;
+        return kExitStartFailed;
     }
     const AppConfig& config = *configured.config;
 

@@ -111,6 +111,9 @@ void TestProgram::helpDescribesBothForms()
     QVERIFY(run.out.contains("lumaflux-radur [VIDEO] [COMMENTS.json]"));
     QVERIFY(run.out.contains("lumaflux-radur export COMMENTS.json OUT.json|OUT.csv"));
     QCOMPARE(runProgram({"--no-such-option"}).exitCode, 64);
+    const Run version = runProgram({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("lumaflux-radur " LUMAFLUX_PROJECT_VERSION "\n"));
 }
 
 void TestProgram::snapshotWritesTheComposedFrame()

@@ -34,7 +34,8 @@ struct OpenWindow {
         window = createMainWindow(*engine, config, session.get()).window;
         if (window) {
             keys = std::make_unique<KeyboardRouter>(*window, *session->stage());
-            QTest::qWaitForWindowExposed(window);
+            if (!QTest::qWaitForWindowExposed(window))
+                qWarning("the window was not exposed in time");
         }
     }
     QQuickItem* item(const char* name) const { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); }
