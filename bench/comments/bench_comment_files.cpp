@@ -83,9 +83,8 @@ void BM_ExportJsonToFile(benchmark::State& state)
     const QString path = dir.filePath(QStringLiteral("lumaflux.json"));
     for (auto _ : state) {
         const SaveResult saved = writeFileAtomically(path, [&store](QIODevice& file) {
-            return writeJsonExport(store.comments(), [&file](const QByteArray& chunk) {
-                return file.write(chunk) == chunk.size();
-            });
+            return writeJsonExport(
+                store.comments(), [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
         });
         if (!saved.ok)
             state.SkipWithError("write failed");

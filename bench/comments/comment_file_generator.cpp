@@ -8,12 +8,47 @@ namespace lumaflux::bench {
 namespace {
 
 const char* const kPhrases[] = {
-    "きたああああ", "888888", "草", "wwwwww", "かわいい", "ここすき", "神回", "うぽつ", "わこつ", "え？",
-    "これは名作", "初見です", "おつかれさまでした", "すごい！", "ｗｗｗ", "🤣🤣🤣", "❤️", "👏👏", "😭", "まってた",
-    "ナイス！", "声がいい", "BGMすき", "いいね", "ここで笑った", "やばい", "伏線回収", "最高かよ", "な ん で や",
-    "大草原", "今北産業", "弾幕職人すごい", "tkmr", "GJ", "それな", "うおおおおおおおおお", "見てる？", "あっ",
+    "きたああああ",
+    "888888",
+    "草",
+    "wwwwww",
+    "かわいい",
+    "ここすき",
+    "神回",
+    "うぽつ",
+    "わこつ",
+    "え？",
+    "これは名作",
+    "初見です",
+    "おつかれさまでした",
+    "すごい！",
+    "ｗｗｗ",
+    "🤣🤣🤣",
+    "❤️",
+    "👏👏",
+    "😭",
+    "まってた",
+    "ナイス！",
+    "声がいい",
+    "BGMすき",
+    "いいね",
+    "ここで笑った",
+    "やばい",
+    "伏線回収",
+    "最高かよ",
+    "な ん で や",
+    "大草原",
+    "今北産業",
+    "弾幕職人すごい",
+    "tkmr",
+    "GJ",
+    "それな",
+    "うおおおおおおおおお",
+    "見てる？",
+    "あっ",
 };
-const char* const kCommands[] = {"184", "red", "blue", "green", "yellow", "purple", "ue", "shita", "big", "small", "white"};
+const char* const kCommands[] = {
+    "184", "red", "blue", "green", "yellow", "purple", "ue", "shita", "big", "small", "white"};
 const char kIdChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
 
 } // namespace
@@ -58,12 +93,12 @@ QByteArray generateCommentFile(int commentCount, unsigned seed)
             const int vposMs = pick(24 * 60 * 1000);
             char posted[40];
             std::snprintf(posted, sizeof posted, "2024-%02d-%02dT%02d:%02d:%02d+09:00", 1 + pick(12), 1 + pick(28),
-                          pick(24), pick(60), pick(60));
+                pick(24), pick(60), pick(60));
             out += R"({"id":")" + std::to_string(1000000 + serial) + R"(","no":)" + std::to_string(i + 1)
                 + R"(,"vposMs":)" + std::to_string(vposMs) + R"(,"body":")" + body + R"(","commands":[)" + commands
-                + R"(],"userId":")" + user + R"(","isPremium":)" + (pick(5) == 0 ? "true" : "false")
-                + R"(,"score":)" + std::to_string(-pick(3) * 1000) + R"(,"postedAt":")" + posted
-                + R"(","nicoruCount":)" + std::to_string(pick(20)) + R"(,"nicoruId":null,"source":"leaf","isMyPost":false})";
+                + R"(],"userId":")" + user + R"(","isPremium":)" + (pick(5) == 0 ? "true" : "false") + R"(,"score":)"
+                + std::to_string(-pick(3) * 1000) + R"(,"postedAt":")" + posted + R"(","nicoruCount":)"
+                + std::to_string(pick(20)) + R"(,"nicoruId":null,"source":"leaf","isMyPost":false})";
         }
         out += "]}";
     }

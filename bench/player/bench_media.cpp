@@ -123,7 +123,8 @@ std::pair<double, double> ffmpegRun(const QString& path)
     QElapsedTimer t;
     t.start();
     const double cpu0 = childrenCpuSeconds();
-    const int rc = QProcess::execute("ffmpeg", {"-v", "error", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"});
+    const int rc = QProcess::execute(
+        "ffmpeg", {"-v", "error", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"});
     if (rc != 0)
         return {0, 0};
     return {t.nsecsElapsed() / 1e9, childrenCpuSeconds() - cpu0};
@@ -138,8 +139,8 @@ void decodeConvert(benchmark::State& state, const QString& path)
     int frames = 0;
     std::vector<double> fps, ratios, cpuRatios, convertMs;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();  // opening counts, as the command's start does
-        const double cpu0 = threadCpuSeconds();  // one decoding thread: this one
+        const auto start = std::chrono::steady_clock::now(); // opening counts, as the command's start does
+        const double cpu0 = threadCpuSeconds();              // one decoding thread: this one
         MediaFrameReader reader;
         if (!reader.open(path, 1)) {
             state.SkipWithError("cannot open");
@@ -169,8 +170,14 @@ void decodeConvert(benchmark::State& state, const QString& path)
     state.counters["cpu_ratio"] = median(cpuRatios);
 }
 
-void BM_DecodeConvert_H264_1080p(benchmark::State& state) { decodeConvert(state, h264_1080p()); }
-void BM_DecodeConvert_VP9_720p(benchmark::State& state) { decodeConvert(state, vp9_720p()); }
+void BM_DecodeConvert_H264_1080p(benchmark::State& state)
+{
+    decodeConvert(state, h264_1080p());
+}
+void BM_DecodeConvert_VP9_720p(benchmark::State& state)
+{
+    decodeConvert(state, vp9_720p());
+}
 
 // Drives the interface thread's event loop until pred holds; false on time-out.
 template <class Pred>
@@ -266,7 +273,7 @@ void BM_AVAgreement(benchmark::State& state)
         wall.start();
         while (!player.ended() && wall.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            QThread::msleep(8);  // about a 120 Hz frame loop
+            QThread::msleep(8); // about a 120 Hz frame loop
             const double clock = player.currentTime();
             if (!player.drawPicture(target, target.rect()) || clock < 0.3 || player.ended())
                 continue;

@@ -26,8 +26,7 @@ constexpr int kLoopFrames = 240; // the time runs over 2 s and starts again
 
 class GradientMedia final : public PlaybackMedia {
 public:
-    GradientMedia()
-        : m_picture(1280, 720, QImage::Format_ARGB32_Premultiplied)
+    GradientMedia() : m_picture(1280, 720, QImage::Format_ARGB32_Premultiplied)
     {
         QPainter p(&m_picture);
         QLinearGradient g(0, 0, 1280, 720);
@@ -147,11 +146,26 @@ void composeFrames(benchmark::State& state, const char* effect)
     state.counters["sprite_MiB"] = double(renderer.commentPass().painter().cache().bytes()) / (1 << 20);
 }
 
-void BM_ComposePlain(benchmark::State& state) { composeFrames(state, "none"); }
-void BM_ComposeRainbow(benchmark::State& state) { composeFrames(state, "rainbow"); }
-void BM_ComposeWave(benchmark::State& state) { composeFrames(state, "wave"); }
-void BM_ComposeNeon(benchmark::State& state) { composeFrames(state, "neon"); }
-void BM_ComposeRotate(benchmark::State& state) { composeFrames(state, "rotate"); }
+void BM_ComposePlain(benchmark::State& state)
+{
+    composeFrames(state, "none");
+}
+void BM_ComposeRainbow(benchmark::State& state)
+{
+    composeFrames(state, "rainbow");
+}
+void BM_ComposeWave(benchmark::State& state)
+{
+    composeFrames(state, "wave");
+}
+void BM_ComposeNeon(benchmark::State& state)
+{
+    composeFrames(state, "neon");
+}
+void BM_ComposeRotate(benchmark::State& state)
+{
+    composeFrames(state, "rotate");
+}
 
 // 200 new comments in one frame: lanes, widths and sprites all made in that frame.
 void BM_BurstOf200(benchmark::State& state)

@@ -22,15 +22,15 @@ struct WidthCacheKey {
 
 struct Comment {
     CommentId id;
-    CommentValue no;                     // carried as it came; posts get the store size + 1
-    double vposMs = 0;                   // the sort key, may be fractional or negative
-    QStringView body;                    // may hold line breaks, may be empty
+    CommentValue no;   // carried as it came; posts get the store size + 1
+    double vposMs = 0; // the sort key, may be fractional or negative
+    QStringView body;  // may hold line breaks, may be empty
     std::span<const CommentValue> commands;
     QStringView userId;
     bool isPremium = false;
-    int32_t assignedLane = -1;           // -1: no lane yet; set once by the lane allocator
+    int32_t assignedLane = -1; // -1: no lane yet; set once by the lane allocator
     CommentValue postedAt;
-    WidthCacheKey _wCacheKey;            // absent (fontSize -1) on a new record
+    WidthCacheKey _wCacheKey; // absent (fontSize -1) on a new record
     double _wCacheVal = 0;
 
     bool hasLane() const { return assignedLane >= 0; }

@@ -29,8 +29,8 @@ namespace {
 // The last value seen for one known key of a comment object.
 struct Slot {
     bool present = false;
-    CommentValue value;                       // scalars, texts and trees
-    bool isList = false;                      // a "commands" list
+    CommentValue value;  // scalars, texts and trees
+    bool isList = false; // a "commands" list
     std::span<const CommentValue> list;
 
     // Present and none of null, false, 0 and the empty text.
@@ -51,15 +51,41 @@ struct Slot {
     }
 };
 
-enum Key { Id, No, VposMs, Vpos, Body, Content, Commands, Mail, UserId, UserIdAlt, IsPremium, Premium, PostedAt, KeyCount, Unknown };
+enum Key {
+    Id,
+    No,
+    VposMs,
+    Vpos,
+    Body,
+    Content,
+    Commands,
+    Mail,
+    UserId,
+    UserIdAlt,
+    IsPremium,
+    Premium,
+    PostedAt,
+    KeyCount,
+    Unknown
+};
 
 Key keyOf(const JsonKey& key)
 {
     if (!key.isPlain) {
         static const std::pair<std::string_view, Key> known[] = {
-            {"id", Id}, {"no", No}, {"vposMs", VposMs}, {"vpos", Vpos}, {"body", Body},
-            {"content", Content}, {"commands", Commands}, {"mail", Mail}, {"userId", UserId},
-            {"user_id", UserIdAlt}, {"isPremium", IsPremium}, {"premium", Premium}, {"postedAt", PostedAt},
+            {"id", Id},
+            {"no", No},
+            {"vposMs", VposMs},
+            {"vpos", Vpos},
+            {"body", Body},
+            {"content", Content},
+            {"commands", Commands},
+            {"mail", Mail},
+            {"userId", UserId},
+            {"user_id", UserIdAlt},
+            {"isPremium", IsPremium},
+            {"premium", Premium},
+            {"postedAt", PostedAt},
         };
         for (const auto& [name, id] : known) {
             if (key == name)
@@ -74,7 +100,8 @@ Key keyOf(const JsonKey& key)
     case 2: return k[0] == 'i' ? is("id", Id) : is("no", No);
     case 4: return k[0] == 'v' ? is("vpos", Vpos) : k[0] == 'b' ? is("body", Body) : is("mail", Mail);
     case 6: return k[0] == 'v' ? is("vposMs", VposMs) : is("userId", UserId);
-    case 7: return k[0] == 'c' ? is("content", Content) : k[0] == 'u' ? is("user_id", UserIdAlt) : is("premium", Premium);
+    case 7:
+        return k[0] == 'c' ? is("content", Content) : k[0] == 'u' ? is("user_id", UserIdAlt) : is("premium", Premium);
     case 8: return k[0] == 'c' ? is("commands", Commands) : is("postedAt", PostedAt);
     case 9: return is("isPremium", IsPremium);
     default: return Unknown;
@@ -244,15 +271,9 @@ private:
                 return false;
             out = CommentValue::text(m_pool.addText(QStringView(m_text.data(), qsizetype(m_text.size()))));
             return true;
-        case 't':
-            out = CommentValue::boolean(true);
-            return m_cursor.readLiteral("true", 4);
-        case 'f':
-            out = CommentValue::boolean(false);
-            return m_cursor.readLiteral("false", 5);
-        case 'n':
-            out = CommentValue();
-            return m_cursor.readLiteral("null", 4);
+        case 't': out = CommentValue::boolean(true); return m_cursor.readLiteral("true", 4);
+        case 'f': out = CommentValue::boolean(false); return m_cursor.readLiteral("false", 5);
+        case 'n': out = CommentValue(); return m_cursor.readLiteral("null", 4);
         case '[':
         case '{': {
             JsonValue tree;

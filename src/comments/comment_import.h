@@ -16,8 +16,8 @@ namespace lumaflux {
 inline const QString kImportFailedMessage = QStringLiteral("JSONファイルの解析に失敗しました");
 
 struct ImportContext {
-    QString importInstant;            // ISO 8601 UTC with milliseconds
-    std::function<double()> random;   // uniform in [0, 1)
+    QString importInstant;          // ISO 8601 UTC with milliseconds
+    std::function<double()> random; // uniform in [0, 1)
 };
 
 // The current instant and a process-wide random source.

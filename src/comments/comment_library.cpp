@@ -10,7 +10,7 @@
 
 namespace lumaflux {
 
-CommentLibrary::CommentLibrary(QObject* parent) : QObject(parent) {}
+CommentLibrary::CommentLibrary(QObject* parent) : QObject(parent) { }
 
 void CommentLibrary::importFile(const QString& path)
 {
@@ -45,7 +45,8 @@ void CommentLibrary::startParse(std::function<QByteArray(bool&)> read, const QSt
         if (readable)
             *result = importCommentFile(bytes, context);
         QMetaObject::invokeMethod(
-            self, [self, generation, readable, result, path] {
+            self,
+            [self, generation, readable, result, path] {
                 // Only the latest import counts: an older one finishing late is dropped.
                 if (!self || generation != self->m_importGeneration)
                     return;
@@ -88,14 +89,14 @@ void CommentLibrary::saveExport(const QString& fileName, ExportWriter write, con
     const QString target = folder.isEmpty() ? m_downloadFolder : folder;
     QPointer<CommentLibrary> self(this);
     QThreadPool::globalInstance()->start([self, fileName, write, snapshot, target] {
-        const SaveResult result = saveDownload(target.isEmpty() ? downloadFolder() : target, fileName,
-                                               [&](QIODevice& file) {
-                                                   return write(snapshot->comments, [&file](const QByteArray& chunk) {
-                                                       return file.write(chunk) == chunk.size();
-                                                   });
-                                               });
+        const SaveResult result = saveDownload(
+            target.isEmpty() ? downloadFolder() : target, fileName, [&](QIODevice& file) {
+                return write(
+                    snapshot->comments, [&file](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
+            });
         QMetaObject::invokeMethod(
-            self, [self, result, fileName] {
+            self,
+            [self, result, fileName] {
                 if (!self)
                     return;
                 if (result.ok)

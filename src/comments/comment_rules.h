@@ -19,7 +19,7 @@ enum class CommentPosition { Naka, Ue, Shita };
 inline constexpr QStringView kStandardCommentColor = u"#ffffff";
 
 struct CommandStyle {
-    QString color;                 // #rrggbb
+    QString color; // #rrggbb
     CommentPosition position = CommentPosition::Naka;
     bool big = false;
     bool small = false;

@@ -6,7 +6,7 @@
 
 namespace lumaflux {
 
-CommentStore::CommentStore() : m_pool(std::make_shared<TextPool>()) {}
+CommentStore::CommentStore() : m_pool(std::make_shared<TextPool>()) { }
 
 // A double's bits turned into an unsigned key with the same order.
 static uint64_t orderedBits(double value)
@@ -79,8 +79,8 @@ const Comment& CommentStore::addComment(const NewComment& input)
     comment.isPremium = input.isPremium;
     comment.postedAt = CommentValue::text(pool.addText(input.postedAt));
 
-    const auto at = std::upper_bound(m_comments.begin(), m_comments.end(), comment.vposMs,
-                                     [](double t, const Comment& c) { return t < c.vposMs; });
+    const auto at = std::upper_bound(
+        m_comments.begin(), m_comments.end(), comment.vposMs, [](double t, const Comment& c) { return t < c.vposMs; });
     const auto inserted = m_comments.insert(at, comment);
     ++m_version;
     return *inserted;

@@ -18,7 +18,7 @@ class CommentValue {
 public:
     enum class Kind : uint8_t { Null, Bool, Number, Text, Tree };
 
-    CommentValue() : m_number(0) {}
+    CommentValue() : m_number(0) { }
     static CommentValue number(double value)
     {
         CommentValue v;

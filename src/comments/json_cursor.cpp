@@ -118,8 +118,7 @@ bool JsonCursor::readString(std::u16string& out)
             out += char16_t(unit);
             break;
         }
-        default:
-            return fail("bad escape");
+        default: return fail("bad escape");
         }
     }
 }
@@ -335,15 +334,9 @@ bool JsonCursor::readValue(JsonValue& out, int depth)
         out = JsonValue(std::move(array));
         return true;
     }
-    case 't':
-        out = true;
-        return readLiteral("true", 4);
-    case 'f':
-        out = false;
-        return readLiteral("false", 5);
-    case 'n':
-        out = nullptr;
-        return readLiteral("null", 4);
+    case 't': out = true; return readLiteral("true", 4);
+    case 'f': out = false; return readLiteral("false", 5);
+    case 'n': out = nullptr; return readLiteral("null", 4);
     default: {
         double number = 0;
         if (!readNumber(number))
@@ -359,8 +352,7 @@ bool JsonCursor::skipValue(int depth)
     if (depth > kMaxDepth)
         return fail("nested too deeply");
     switch (peek()) {
-    case '"':
-        return skipString();
+    case '"': return skipString();
     case '{': {
         ++m_p;
         bool done = false;
@@ -394,12 +386,9 @@ bool JsonCursor::skipValue(int depth)
                 return false;
         }
     }
-    case 't':
-        return readLiteral("true", 4);
-    case 'f':
-        return readLiteral("false", 5);
-    case 'n':
-        return readLiteral("null", 4);
+    case 't': return readLiteral("true", 4);
+    case 'f': return readLiteral("false", 5);
+    case 'n': return readLiteral("null", 4);
     default: {
         double ignored = 0;
         return readNumber(ignored);

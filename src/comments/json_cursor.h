@@ -42,8 +42,7 @@ public:
     static constexpr int kMaxDepth = 4096;
 
     JsonCursor(const char* begin, const char* end)
-        : m_p(reinterpret_cast<const unsigned char*>(begin)),
-          m_begin(m_p),
+        : m_p(reinterpret_cast<const unsigned char*>(begin)), m_begin(m_p),
           m_end(reinterpret_cast<const unsigned char*>(end))
     {
     }

@@ -18,18 +18,12 @@ bool operator==(const JsonValue& a, const JsonValue& b)
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {
-    case JsonValue::Kind::Null:
-        return true;
-    case JsonValue::Kind::Bool:
-        return a.toBool() == b.toBool();
-    case JsonValue::Kind::Number:
-        return a.toNumber() == b.toNumber();
-    case JsonValue::Kind::Text:
-        return a.toText() == b.toText();
-    case JsonValue::Kind::Array:
-        return a.toArray() == b.toArray();
-    case JsonValue::Kind::Object:
-        return a.toObject() == b.toObject();
+    case JsonValue::Kind::Null: return true;
+    case JsonValue::Kind::Bool: return a.toBool() == b.toBool();
+    case JsonValue::Kind::Number: return a.toNumber() == b.toNumber();
+    case JsonValue::Kind::Text: return a.toText() == b.toText();
+    case JsonValue::Kind::Array: return a.toArray() == b.toArray();
+    case JsonValue::Kind::Object: return a.toObject() == b.toObject();
     }
     return false;
 }

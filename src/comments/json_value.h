@@ -20,14 +20,14 @@ public:
     enum class Kind { Null, Bool, Number, Text, Array, Object };
 
     JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool b) : m_value(b) {}
-    JsonValue(double d) : m_value(d) {}
-    JsonValue(int i) : m_value(double(i)) {}
-    JsonValue(QString s) : m_value(std::move(s)) {}
-    JsonValue(const char* s) : m_value(QString::fromUtf8(s)) {}
-    JsonValue(JsonArray a) : m_value(std::make_shared<const JsonArray>(std::move(a))) {}
-    JsonValue(JsonObject o) : m_value(std::make_shared<const JsonObject>(std::move(o))) {}
+    JsonValue(std::nullptr_t) { }
+    JsonValue(bool b) : m_value(b) { }
+    JsonValue(double d) : m_value(d) { }
+    JsonValue(int i) : m_value(double(i)) { }
+    JsonValue(QString s) : m_value(std::move(s)) { }
+    JsonValue(const char* s) : m_value(QString::fromUtf8(s)) { }
+    JsonValue(JsonArray a) : m_value(std::make_shared<const JsonArray>(std::move(a))) { }
+    JsonValue(JsonObject o) : m_value(std::make_shared<const JsonObject>(std::move(o))) { }
 
     Kind kind() const { return Kind(m_value.index()); }
     bool isNull() const { return kind() == Kind::Null; }

@@ -165,18 +165,10 @@ static std::vector<const JsonMember*> membersInWritingOrder(const JsonObject& ob
 void JsonWriter::value(const JsonValue& v)
 {
     switch (v.kind()) {
-    case JsonValue::Kind::Null:
-        null();
-        break;
-    case JsonValue::Kind::Bool:
-        boolean(v.toBool());
-        break;
-    case JsonValue::Kind::Number:
-        number(v.toNumber());
-        break;
-    case JsonValue::Kind::Text:
-        text(v.toText());
-        break;
+    case JsonValue::Kind::Null: null(); break;
+    case JsonValue::Kind::Bool: boolean(v.toBool()); break;
+    case JsonValue::Kind::Number: number(v.toNumber()); break;
+    case JsonValue::Kind::Text: text(v.toText()); break;
     case JsonValue::Kind::Array:
         if (v.toArray().empty()) {
             emptyArray();

@@ -10,7 +10,7 @@ namespace lumaflux {
 
 class JsonWriter {
 public:
-    explicit JsonWriter(QByteArray& out) : m_out(out) {}
+    explicit JsonWriter(QByteArray& out) : m_out(out) { }
 
     void beginObject();
     void endObject();

@@ -55,8 +55,7 @@ const JsonValue* TextPool::addTree(JsonValue tree)
 
 size_t TextPool::bytesReserved() const
 {
-    return m_text.total * sizeof(char16_t) + m_values.total * sizeof(CommentValue)
-        + m_trees.size() * sizeof(JsonValue);
+    return m_text.total * sizeof(char16_t) + m_values.total * sizeof(CommentValue) + m_trees.size() * sizeof(JsonValue);
 }
 
 } // namespace lumaflux

@@ -21,7 +21,7 @@ std::optional<SemanticVersion> parseSemanticVersion(const QString& text);
 struct WindowSettings {
     QString label = QStringLiteral("main");
     QString title = QStringLiteral("lumaflux-radur");
-    QSize innerSize{1280, 720};   // logical pixels; the system places the window
+    QSize innerSize{1280, 720}; // logical pixels; the system places the window
     bool resizable = true;
     bool maximized = false;
     bool fullScreen = false;

@@ -4,8 +4,8 @@
 //   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
 //   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png
 //   lumaflux-radur --help | --version
-#include <QString>
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
 namespace lumaflux {
@@ -15,11 +15,11 @@ struct CommandLine {
     Mode mode = Mode::Player;
     QString videoPath;
     QString commentsPath;
-    int quitAfterMs = -1;     // close the window after this long (automated checks)
-    QString screenshotPath;   // grab the window to this PNG just before closing it
-    QSize windowSize;         // start at this inner size instead of the configured one
-    QStringList actions;      // view states to drive the window into (automated checks)
-    bool frameStats = false;  // print the window's frame timing when it closes
+    int quitAfterMs = -1;    // close the window after this long (automated checks)
+    QString screenshotPath;  // grab the window to this PNG just before closing it
+    QSize windowSize;        // start at this inner size instead of the configured one
+    QStringList actions;     // view states to drive the window into (automated checks)
+    bool frameStats = false; // print the window's frame timing when it closes
     QString exportInput;
     QString exportOutput;
     QStringList snapshotArgs; // the words after "snapshot"

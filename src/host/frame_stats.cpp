@@ -10,7 +10,7 @@ void FrameStats::watch(QQuickWindow* window)
 {
     m_clock.start();
     QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                     [this] { m_swapMs.push_back(double(m_clock.nsecsElapsed()) / 1e6); });
+        [this] { m_swapMs.push_back(double(m_clock.nsecsElapsed()) / 1e6); });
 }
 
 QString FrameStats::report(quint64 overlayFramesDrawn) const

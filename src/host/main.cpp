@@ -44,15 +44,11 @@ int main(int argc, char* argv[])
 {
     const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
     switch (commandLine.mode) {
-    case CommandLine::Mode::Help:
-        std::fputs(helpText().toLocal8Bit().constData(), stdout);
-        return kExitOk;
-    case CommandLine::Mode::Version:
-        std::puts("lumaflux-radur " LUMAFLUX_VERSION);
-        return kExitOk;
+    case CommandLine::Mode::Help: std::fputs(helpText().toLocal8Bit().constData(), stdout); return kExitOk;
+    case CommandLine::Mode::Version: std::puts("lumaflux-radur " LUMAFLUX_VERSION); return kExitOk;
     case CommandLine::Mode::Error:
-        std::fprintf(stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(),
-                     helpText().toLocal8Bit().constData());
+        std::fprintf(
+            stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(), helpText().toLocal8Bit().constData());
         return kExitUsage;
     case CommandLine::Mode::Export: {
         QCoreApplication app(argc, argv);
@@ -62,8 +58,7 @@ int main(int argc, char* argv[])
         QGuiApplication app(argc, argv); // fonts and painting, no window
         return runSnapshotCommand(commandLine.snapshotArgs);
     }
-    case CommandLine::Mode::Player:
-        break;
+    case CommandLine::Mode::Player: break;
     }
 
     ConfigResult configured;
@@ -75,17 +70,15 @@ int main(int argc, char* argv[])
     }
     if (!configured.config) {
         std::fprintf(stderr, "error: the generated configuration failed during its creation: %s\n",
-                     configured.error.toLocal8Bit().constData());
+            configured.error.toLocal8Bit().constData());
         return kExitStartFailed;
     }
     const AppConfig& config = *configured.config;
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(config.productName);
-    QGuiApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                               .arg(config.version.major)
-                                               .arg(config.version.minor)
-                                               .arg(config.version.patch));
+    QGuiApplication::setApplicationVersion(
+        QStringLiteral("%1.%2.%3").arg(config.version.major).arg(config.version.minor).arg(config.version.patch));
     QGuiApplication::setOrganizationDomain(config.identifier);
     QGuiApplication::setDesktopFileName(config.identifier);
 

@@ -12,7 +12,7 @@ void applyPageLook()
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QFont font = QGuiApplication::font();
     font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     QGuiApplication::setFont(font);
 }
@@ -26,14 +26,14 @@ QString dialogImplementationErrors(QQmlEngine& engine)
     QStringList lines;
     QQmlComponent module(&engine); // loads the module, and with it the files named below
     module.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Dialogs.quickimpl\nQtObject {}\n"),
-                   QUrl(QStringLiteral("qrc:/lumaflux/dialog-probe.qml")));
+        QUrl(QStringLiteral("qrc:/lumaflux/dialog-probe.qml")));
     for (const QQmlError& error : module.errors())
         lines << error.toString();
     for (const char* name : {"FileDialog", "FolderDialog", "ColorDialog", "MessageDialog"}) {
         // The same address Qt Quick makes the dialog from, so that the
         // engine's file selector picks the same style's variant.
-        const QUrl url(QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/%1.qml")
-                           .arg(QLatin1StringView(name)));
+        const QUrl url(
+            QStringLiteral("qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/%1.qml").arg(QLatin1StringView(name)));
         QQmlComponent probe(&engine, url, QQmlComponent::PreferSynchronous);
         for (const QQmlError& error : probe.errors())
             lines << error.toString();
@@ -70,8 +70,7 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     const auto roots = engine.rootObjects();
     result.window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!result.window) {
-        result.error = warnings.isEmpty() ? QStringLiteral("the main view could not be created")
-                                          : warnings.join(u'\n');
+        result.error = warnings.isEmpty() ? QStringLiteral("the main view could not be created") : warnings.join(u'\n');
         return result;
     }
 

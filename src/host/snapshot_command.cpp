@@ -1,8 +1,8 @@
 #include "snapshot_command.h"
 
 #include "command_line.h"
-#include "export_command.h"
 #include "comment_store.h"
+#include "export_command.h"
 #include "media_frame_reader.h"
 #include "snapshot.h"
 
@@ -22,7 +22,7 @@ void printError(const QString& message)
 // The snapshot's pictures come straight from the decoder.
 class DecodedPictures final : public PictureSource {
 public:
-    explicit DecodedPictures(MediaFrameReader& reader) : m_reader(reader) {}
+    explicit DecodedPictures(MediaFrameReader& reader) : m_reader(reader) { }
     QSize naturalSize() const override { return m_reader.naturalSize(); }
     double duration() const override { return m_reader.duration(); }
     bool seek(double seconds) override { return m_reader.seek(seconds); }

@@ -5,8 +5,7 @@
 
 namespace lumaflux {
 
-CommentTableModel::CommentTableModel(CommentStore& store, QObject* parent)
-    : QAbstractListModel(parent), m_store(store)
+CommentTableModel::CommentTableModel(CommentStore& store, QObject* parent) : QAbstractListModel(parent), m_store(store)
 {
 }
 
@@ -33,32 +32,24 @@ QVariant CommentTableModel::data(const QModelIndex& index, int role) const
     if (!comment)
         return {};
     switch (role) {
-    case TimeTextRole:
-        return formatTime(comment->vposMs);
-    case BodyRole:
-        return cellText(comment->body);
+    case TimeTextRole: return formatTime(comment->vposMs);
+    case BodyRole: return cellText(comment->body);
     case CommandsRole: {
         QStringList words;
         for (const CommentValue& word : comment->commands)
             words << (word.isText() ? word.textView().toString() : word.toDisplayText());
         return cellText(words.join(u' '));
     }
-    case UserIdRole:
-        return cellText(comment->userId);
-    case VposMsRole:
-        return comment->vposMs;
-    default:
-        return {};
+    case UserIdRole: return cellText(comment->userId);
+    case VposMsRole: return comment->vposMs;
+    default: return {};
     }
 }
 
 QHash<int, QByteArray> CommentTableModel::roleNames() const
 {
-    return {{TimeTextRole, "timeText"},
-            {BodyRole, "body"},
-            {CommandsRole, "commands"},
-            {UserIdRole, "userId"},
-            {VposMsRole, "vposMs"}};
+    return {{TimeTextRole, "timeText"}, {BodyRole, "body"}, {CommandsRole, "commands"}, {UserIdRole, "userId"},
+        {VposMsRole, "vposMs"}};
 }
 
 void CommentTableModel::setSearchText(const QString& text)

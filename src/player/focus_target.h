@@ -5,11 +5,11 @@
 namespace lumaflux {
 
 struct FocusTarget {
-    bool exists = false;       // false: nothing has focus
-    bool editable = false;     // editable content or a multi-line text field
-    bool dropDown = false;     // a drop-down list
-    bool input = false;        // a single-line input control of some kind
-    QString inputKind;         // its kind: "text", "range", "checkbox", "button", "file", "color", ...
+    bool exists = false;   // false: nothing has focus
+    bool editable = false; // editable content or a multi-line text field
+    bool dropDown = false; // a drop-down list
+    bool input = false;    // a single-line input control of some kind
+    QString inputKind;     // its kind: "text", "range", "checkbox", "button", "file", "color", ...
     bool isCheckbox() const { return input && inputKind.compare(u"checkbox", Qt::CaseInsensitive) == 0; }
 };
 

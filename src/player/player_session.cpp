@@ -8,9 +8,9 @@
 namespace lumaflux {
 
 PlayerSession::PlayerSession(QObject* parent)
-    : QObject(parent),
-      m_table(m_library.store()),
-      m_renderer(m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }, rendererHooks()),
+    : QObject(parent), m_table(m_library.store()),
+      m_renderer(
+          m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }, rendererHooks()),
       m_stage(m_stageMedia, stageHooks())
 {
     // Everything that remembers the old comments is reset before an import replaces them.
@@ -38,9 +38,8 @@ PlayerSession::PlayerSession(QObject* parent)
     // Every store change refreshes the table and the header counts.
     connect(&m_library, &CommentLibrary::commentsChanged, &m_table, &CommentTableModel::renderTable);
     connect(&m_library, &CommentLibrary::importFailed, this, &PlayerSession::showMessage);
-    connect(&m_library, &CommentLibrary::exportSaved, this, [this](const QString& path) {
-        showNotice(QStringLiteral("保存しました: %1").arg(path));
-    });
+    connect(&m_library, &CommentLibrary::exportSaved, this,
+        [this](const QString& path) { showNotice(QStringLiteral("保存しました: %1").arg(path)); });
     connect(&m_library, &CommentLibrary::exportFailed, this, [this](const QString& name, const QString& error) {
         showMessage(QStringLiteral("%1 を保存できませんでした: %2").arg(name, error));
     });

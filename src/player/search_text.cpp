@@ -18,10 +18,8 @@ bool isCaseIgnorable(char32_t c)
     case QChar::Mark_Enclosing:
     case QChar::Other_Format:
     case QChar::Letter_Modifier:
-    case QChar::Symbol_Modifier:
-        return true;
-    default:
-        return c == u'\'' || c == u'.' || c == u':' || c == 0x00B7 || c == 0x2019;
+    case QChar::Symbol_Modifier: return true;
+    default: return c == u'\'' || c == u'.' || c == u':' || c == 0x00B7 || c == 0x2019;
     }
 }
 

@@ -20,8 +20,8 @@ QVariantList options(std::initializer_list<std::pair<const char*, const char*>> 
 {
     QVariantList list;
     for (const auto& [value, label] : pairs)
-        list.append(QVariantMap{{QStringLiteral("value"), QString::fromUtf8(value)},
-                                {QStringLiteral("label"), QString::fromUtf8(label)}});
+        list.append(QVariantMap{
+            {QStringLiteral("value"), QString::fromUtf8(value)}, {QStringLiteral("label"), QString::fromUtf8(label)}});
     return list;
 }
 
@@ -41,17 +41,50 @@ SettingsController::SettingsController(QObject* parent)
 {
 }
 
-void SettingsController::setMyUserId(const QString& v) { assign(m_values.myUserId, v, &SettingsController::myUserIdChanged, this); }
-void SettingsController::setMyPremium(bool v) { assign(m_values.myPremium, v, &SettingsController::myPremiumChanged, this); }
-void SettingsController::setFontMode(const QString& v) { assign(m_values.fontMode, fontModeFromName(v), &SettingsController::fontModeChanged, this); }
-void SettingsController::setFont(const QString& v) { assign(m_values.font, v, &SettingsController::fontChanged, this); }
-void SettingsController::setOutlineStyle(const QString& v) { assign(m_values.outlineStyle, outlineStyleFromName(v), &SettingsController::outlineStyleChanged, this); }
-void SettingsController::setTextEffect(const QString& v) { assign(m_values.textEffect, textEffectFromName(v), &SettingsController::textEffectChanged, this); }
-void SettingsController::setCommandText(const QString& v) { assign(m_values.commandText, v, &SettingsController::commandTextChanged, this); }
-void SettingsController::setForceColor(bool v) { assign(m_values.forceColor, v, &SettingsController::forceColorChanged, this); }
-void SettingsController::setChatIdAsName(bool v) { assign(m_values.chatIdAsName, v, &SettingsController::chatIdAsNameChanged, this); }
-void SettingsController::setSpeechOn(bool v) { assign(m_values.speechOn, v, &SettingsController::speechOnChanged, this); }
-void SettingsController::setVoicePreset(const QString& v) { assign(m_values.voicePreset, v, &SettingsController::voicePresetChanged, this); }
+void SettingsController::setMyUserId(const QString& v)
+{
+    assign(m_values.myUserId, v, &SettingsController::myUserIdChanged, this);
+}
+void SettingsController::setMyPremium(bool v)
+{
+    assign(m_values.myPremium, v, &SettingsController::myPremiumChanged, this);
+}
+void SettingsController::setFontMode(const QString& v)
+{
+    assign(m_values.fontMode, fontModeFromName(v), &SettingsController::fontModeChanged, this);
+}
+void SettingsController::setFont(const QString& v)
+{
+    assign(m_values.font, v, &SettingsController::fontChanged, this);
+}
+void SettingsController::setOutlineStyle(const QString& v)
+{
+    assign(m_values.outlineStyle, outlineStyleFromName(v), &SettingsController::outlineStyleChanged, this);
+}
+void SettingsController::setTextEffect(const QString& v)
+{
+    assign(m_values.textEffect, textEffectFromName(v), &SettingsController::textEffectChanged, this);
+}
+void SettingsController::setCommandText(const QString& v)
+{
+    assign(m_values.commandText, v, &SettingsController::commandTextChanged, this);
+}
+void SettingsController::setForceColor(bool v)
+{
+    assign(m_values.forceColor, v, &SettingsController::forceColorChanged, this);
+}
+void SettingsController::setChatIdAsName(bool v)
+{
+    assign(m_values.chatIdAsName, v, &SettingsController::chatIdAsNameChanged, this);
+}
+void SettingsController::setSpeechOn(bool v)
+{
+    assign(m_values.speechOn, v, &SettingsController::speechOnChanged, this);
+}
+void SettingsController::setVoicePreset(const QString& v)
+{
+    assign(m_values.voicePreset, v, &SettingsController::voicePresetChanged, this);
+}
 
 void SettingsController::setCommentSpeed(double value)
 {
@@ -109,7 +142,8 @@ QVariantList SettingsController::fontOptions()
 
 QVariantList SettingsController::outlineStyleOptions()
 {
-    return options({{"normal", "通常 (黒縁)"}, {"glow", "ネオン発光"}, {"double", "ダブル縁取り"}, {"shadow", "ドロップシャドウ"}});
+    return options(
+        {{"normal", "通常 (黒縁)"}, {"glow", "ネオン発光"}, {"double", "ダブル縁取り"}, {"shadow", "ドロップシャドウ"}});
 }
 
 QVariantList SettingsController::textEffectOptions()
@@ -135,7 +169,8 @@ QVariantList SettingsController::textEffectOptions()
 
 QVariantList SettingsController::voiceOptions()
 {
-    return options({{"0", "音声1 (標準)"}, {"1", "音声2 (高音)"}, {"2", "音声3 (低音)"}, {"3", "音声4 (高速)"}, {"4", "音声5 (ランダム)"}});
+    return options({{"0", "音声1 (標準)"}, {"1", "音声2 (高音)"}, {"2", "音声3 (低音)"}, {"3", "音声4 (高速)"},
+        {"4", "音声5 (ランダム)"}});
 }
 
 void SettingsController::loadFontFile(const QString& path)
@@ -149,7 +184,8 @@ void SettingsController::loadFontFile(const QString& path)
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         QMetaObject::invokeMethod(
-            self, [self, bytes, fileName, stamp] {
+            self,
+            [self, bytes, fileName, stamp] {
                 if (self)
                     self->applyLoadedFont(bytes, fileName, stamp);
             },

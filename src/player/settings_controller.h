@@ -51,8 +51,8 @@ public:
     void setMyPremium(bool value);
     void setFontMode(const QString& value);
     void setFont(const QString& value);
-    void setCommentSpeed(double value);   // kept on the 0.1 grid within 0.5 to 2.0
-    void setOutlineWidth(int value);      // kept within 0 to 16
+    void setCommentSpeed(double value); // kept on the 0.1 grid within 0.5 to 2.0
+    void setOutlineWidth(int value);    // kept within 0 to 16
     void setOutlineStyle(const QString& value);
     void setTextEffect(const QString& value);
     void setCommandText(const QString& value);

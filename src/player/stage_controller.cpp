@@ -90,14 +90,9 @@ bool StageController::keyPressed(int key, Qt::KeyboardModifiers modifiers, bool 
         if (!autoRepeat)
             togglePlay();
         return true;
-    case Qt::Key_Right:
-        skipBy(kSkipSeconds);
-        return true;
-    case Qt::Key_Left:
-        skipBy(-kSkipSeconds);
-        return true;
-    default:
-        return false;
+    case Qt::Key_Right: skipBy(kSkipSeconds); return true;
+    case Qt::Key_Left: skipBy(-kSkipSeconds); return true;
+    default: return false;
     }
 }
 

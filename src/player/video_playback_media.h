@@ -87,7 +87,7 @@ static_assert(bothRise(), "the ready states and the readiness levels no longer r
 
 class VideoPlaybackMedia final : public PlaybackMedia {
 public:
-    explicit VideoPlaybackMedia(VideoPlayer& player) : m_player(player) {}
+    explicit VideoPlaybackMedia(VideoPlayer& player) : m_player(player) { }
     double currentTime() const override { return m_player.currentTime(); }
     bool paused() const override { return m_player.paused(); }
     bool seeking() const override { return m_player.seeking(); }

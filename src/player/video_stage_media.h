@@ -7,7 +7,7 @@ namespace lumaflux {
 
 class VideoStageMedia final : public StageMedia {
 public:
-    explicit VideoStageMedia(VideoPlayer& player) : m_player(player) {}
+    explicit VideoStageMedia(VideoPlayer& player) : m_player(player) { }
     bool hasSource() const override { return m_player.hasSource(); }
     bool paused() const override { return m_player.paused(); }
     void play() override { m_player.play(); }

@@ -20,7 +20,7 @@ bool rendersInOwnColours(const QFont& font, const QString& cluster)
 {
     const QFontMetricsF metrics(font);
     const QSize size(int(std::ceil(metrics.horizontalAdvance(cluster))) + 4,
-                     int(std::ceil(metrics.ascent() + metrics.descent())) + 4);
+        int(std::ceil(metrics.ascent() + metrics.descent())) + 4);
     QImage drawn[2];
     for (int i = 0; i < 2; ++i) {
         drawn[i] = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -99,8 +99,8 @@ bool mayHoldColourGlyphs(const QString& text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (ch.isSurrogate() || (u >= 0x2000 && u < 0x3000) || u == 0x3030 || u == 0x303d || u == 0x3297
-            || u == 0x3299 || u == 0xfe0f || u == 0xa9 || u == 0xae)
+        if (ch.isSurrogate() || (u >= 0x2000 && u < 0x3000) || u == 0x3030 || u == 0x303d || u == 0x3297 || u == 0x3299
+            || u == 0xfe0f || u == 0xa9 || u == 0xae)
             return true;
     }
     return false;
@@ -112,7 +112,7 @@ QRectF ColourGlyphs::bounds() const
     QRectF box;
     for (const ColourGlyph& g : glyphs)
         box |= QRectF(g.origin.x(), g.origin.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
-                      metrics.ascent() + metrics.descent());
+            metrics.ascent() + metrics.descent());
     return box;
 }
 

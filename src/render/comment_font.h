@@ -11,9 +11,9 @@
 namespace lumaflux {
 
 struct FontFamilyList {
-    QStringList families;                  // named families in order, quotes removed
+    QStringList families;                         // named families in order, quotes removed
     QFont::StyleHint styleHint = QFont::AnyStyle; // from the generic family, if any
-    QString genericFamily;                 // "sans-serif", "serif", ... or empty
+    QString genericFamily;                        // "sans-serif", "serif", ... or empty
 };
 
 // "'MS PGothic', 'ＭＳ Ｐゴシック', sans-serif" -> [MS PGothic, ＭＳ Ｐゴシック] + sans-serif.

@@ -45,8 +45,7 @@ struct RainbowStops {
         const QColor& a = stops[i];
         const QColor& b = stops[i + 1];
         return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
-                                float(a.greenF() + (b.greenF() - a.greenF()) * f),
-                                float(a.blueF() + (b.blueF() - a.blueF()) * f));
+            float(a.greenF() + (b.greenF() - a.greenF()) * f), float(a.blueF() + (b.blueF() - a.blueF()) * f));
     }
     QColor stops[3];
     QRgb rgb[3];
@@ -67,7 +66,6 @@ QLinearGradient rainbowGradient(double hue, QPointF from, double width)
     gradient.setColorAt(1, QColor::fromHslF(float(std::fmod(hue + 240, 360.0) / 360), 1.f, 0.6f));
     return gradient;
 }
-
 
 void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
 {
@@ -100,8 +98,7 @@ static void cropToInk(Sprite& sprite)
     for (int y = 0; y < image.height(); ++y) {
         const uchar* row = image.constScanLine(y);
         for (int x = 0; x < image.width(); ++x) {
-            const bool ink = bytesPerPixel == 1 ? row[x] != 0
-                                                : qAlpha(reinterpret_cast<const QRgb*>(row)[x]) != 0;
+            const bool ink = bytesPerPixel == 1 ? row[x] != 0 : qAlpha(reinterpret_cast<const QRgb*>(row)[x]) != 0;
             if (!ink)
                 continue;
             top = std::min(top, y);
@@ -131,13 +128,12 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         bounds |= QPainterPathStroker(outlinePen(Qt::black, widest)).createStroke(path).boundingRect();
         if (look.shadow.active()) {
             const int pad = blurPadding(look.shadow.blur / 2) + 1;
-            const QRectF cast = bounds.adjusted(-pad, -pad, pad, pad)
-                                    .translated(look.shadow.offsetX, look.shadow.offsetY);
+            const QRectF cast = bounds.adjusted(-pad, -pad, pad, pad).translated(look.shadow.offsetX, look.shadow.offsetY);
             bounds |= cast;
         }
     }
     const QRect pixels(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
-                       QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
+        QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
     Sprite sprite;
     sprite.offset = pixels.topLeft();
     if (text.isEmpty() || pixels.isEmpty()) {
@@ -194,8 +190,8 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     return sprite;
 }
 
-SpriteKey CommentPainter::keyFor(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                 SpriteKind kind, int layer)
+SpriteKey CommentPainter::keyFor(
+    const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer)
 {
     SpriteKey key{text, paint.fontSize, paint.familyId, look, kind, layer};
     if (kind == SpriteKind::FillMask) {
@@ -223,8 +219,8 @@ Sprite CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
     return m_cache.insert(key, std::move(made));
 }
 
-Sprite CommentPainter::sprite(const QString& text, const CommentPaint& paint, const TextLook& look,
-                              SpriteKind kind, int layer)
+Sprite CommentPainter::sprite(
+    const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer)
 {
     const SpriteKey key = keyFor(text, paint, look, kind, layer);
     if (const Sprite* hit = m_cache.find(key))
@@ -232,8 +228,8 @@ Sprite CommentPainter::sprite(const QString& text, const CommentPaint& paint, co
     return make(key, paint);
 }
 
-void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                 SpriteKind kind, int layer, QPoint at, uint alpha)
+void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+    int layer, QPoint at, uint alpha)
 {
     const SpriteKey key = keyFor(text, paint, look, kind, layer);
     Sprite found;
@@ -252,8 +248,7 @@ void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint,
 
 // Where each character cluster of a text starts, in whole pixels. A copy:
 // making a piece's sprite drops layouts from the table.
-std::vector<CommentPainter::PlacedCluster> CommentPainter::pieceLayout(const QString& text,
-                                                                     const CommentPaint& paint)
+std::vector<CommentPainter::PlacedCluster> CommentPainter::pieceLayout(const QString& text, const CommentPaint& paint)
 {
     const PieceLayoutKey key{text, paint.fontSize, paint.familyId};
     if (const auto it = m_pieceLayouts.constFind(key); it != m_pieceLayouts.cend())
@@ -289,8 +284,8 @@ std::vector<CommentPainter::PlacedCluster> CommentPainter::pieceLayout(const QSt
 // characters at whole-pixel pen positions, one drawing operation at a time
 // (every outline pass of every character, then every fill) so that it layers
 // like the text drawn whole. Characters recur, so their pieces are mostly cached.
-void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look,
-                                 SpriteKind kind, int layer, QPoint at, uint alpha)
+void CommentPainter::queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
+    int layer, QPoint at, uint alpha)
 {
     ++m_piecedThisFrame;
     const int ops = int(lookOps(look).size());
@@ -402,8 +397,8 @@ void CommentPainter::queue(const CommentPaint& paint)
     if (paint.rainbow || (!translationOnly && offsetShadow)) {
         // A gradient that is turned or faded, or a shadow whose offset does not
         // turn or scale with the text: drawn from the glyph paths.
-        m_compositor.addPainted(QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20)),
-                                [paint](QPainter& painter) { drawDirect(painter, paint); });
+        m_compositor.addPainted(
+            QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20)), [paint](QPainter& painter) { drawDirect(painter, paint); });
         return;
     }
     const uint alpha = alpha255(paint.opacity);

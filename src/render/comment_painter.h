@@ -25,19 +25,19 @@ struct PlacedChar {
 
 // Everything needed to draw one comment in one frame.
 struct CommentPaint {
-    QString text;              // one line: breaks already turned into spaces
+    QString text; // one line: breaks already turned into spaces
     QFont font;
     int fontSize = 0;
     int familyId = 0;
     TextLook look;
     double scaleRatio = 1;
-    QPointF origin;            // left end of the baseline, in the coordinates below
-    QTransform transform;      // maps those coordinates onto the surface
+    QPointF origin;       // left end of the baseline, in the coordinates below
+    QTransform transform; // maps those coordinates onto the surface
     double opacity = 1;
-    bool rainbow = false;      // moving three-hue gradient fill
-    double rainbowHue = 0;     // hue of the first stop, degrees
-    double textWidth = 0;      // gradient length
-    bool neon = false;         // the glow swells and fades: its blur changes every frame
+    bool rainbow = false;          // moving three-hue gradient fill
+    double rainbowHue = 0;         // hue of the first stop, degrees
+    double textWidth = 0;          // gradient length
+    bool neon = false;             // the glow swells and fades: its blur changes every frame
     std::vector<PlacedChar> chars; // drawn character by character when not empty
 };
 
@@ -49,7 +49,7 @@ class CommentPainter {
 public:
     enum class Mode { Cached, Direct };
 
-    explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode) {}
+    explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode) { }
 
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
@@ -81,8 +81,7 @@ public:
 private:
     // Sprites are handed out by value (their pixels are shared, not copied):
     // making one may evict others from the cache.
-    Sprite sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                  int layer = 0);
+    Sprite sprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer = 0);
     struct PlacedCluster {
         QString text;
         int pen = 0; // whole pixels from the text's origin
@@ -97,13 +96,13 @@ private:
             return qHashMulti(seed, key.text, key.fontSize, key.familyId);
         }
     };
-    static SpriteKey keyFor(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                            int layer);
+    static SpriteKey keyFor(
+        const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer);
     Sprite make(const SpriteKey& key, const CommentPaint& paint);
-    void queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                     int layer, QPoint at, uint alpha = 255);
-    void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind,
-                     int layer, QPoint at, uint alpha);
+    void queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer,
+        QPoint at, uint alpha = 255);
+    void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer,
+        QPoint at, uint alpha);
     std::vector<PlacedCluster> pieceLayout(const QString& text, const CommentPaint& paint);
     void queue(const CommentPaint& paint);
     void queueNeon(const CommentPaint& paint, QPoint at);

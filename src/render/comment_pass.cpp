@@ -32,8 +32,8 @@ double CommentPass::measure(const QFont& font, const QString& text)
     return measureTextWidth(font, text);
 }
 
-void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
-                      const FrameSettings& settings)
+void CommentPass::run(
+    QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings)
 {
     m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
     m_painter.beginFrame();
@@ -54,8 +54,7 @@ void CommentPass::run(QPainter& painter, std::span<Comment> comments, double t, 
     m_painter.endFrame(painter);
 }
 
-void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox,
-                            const FrameSettings& settings)
+void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings)
 {
     m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
@@ -71,8 +70,8 @@ void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF&
     }
 }
 
-void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs,
-                              const QRectF& vBox, const FrameSettings& settings)
+void CommentPass::drawComment(
+    QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox, const FrameSettings& settings)
 {
     const FrameGeometry& g = m_geometry;
     const TextEffect effect = settings.textEffect;
@@ -80,8 +79,8 @@ void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, dou
     // Style.
     const CommandStyle style = parseCommands(c.commands, settings.defaultColor);
     const QColor color(settings.forceColor
-                           ? (settings.defaultColor.isEmpty() ? kStandardCommentColor.toString() : settings.defaultColor)
-                           : style.color);
+            ? (settings.defaultColor.isEmpty() ? kStandardCommentColor.toString() : settings.defaultColor)
+            : style.color);
     const int fontSize = commentFontSize(g.effectiveFontSize, style.big, style.small);
     QString displayText = oneLineText(c.body);
     if (effect == TextEffect::Typewriter)
@@ -106,7 +105,9 @@ void CommentPass::drawComment(QPainter* painter, Comment& c, double elapsed, dou
     // Lane, once for life, then the base position.
     if (!c.hasLane()) {
         switch (style.position) {
-        case CommentPosition::Naka: c.assignedLane = m_lanes.allocateNaka(c.vposMs, durationMs, textWidth, vBox, g); break;
+        case CommentPosition::Naka:
+            c.assignedLane = m_lanes.allocateNaka(c.vposMs, durationMs, textWidth, vBox, g);
+            break;
         case CommentPosition::Ue: c.assignedLane = m_lanes.allocateUe(c.vposMs, durationMs); break;
         case CommentPosition::Shita: c.assignedLane = m_lanes.allocateShita(c.vposMs, durationMs); break;
         }

@@ -36,11 +36,10 @@ int commentFontSize(int effectiveFontSize, bool big, bool small);
 class CommentPass {
 public:
     // speak: where each comment goes to be read aloud as playback reaches it.
-    explicit CommentPass(SpeechTrigger::SpeakHook speak = {}) : m_speech(std::move(speak)) {}
+    explicit CommentPass(SpeechTrigger::SpeakHook speak = {}) : m_speech(std::move(speak)) { }
 
     // Runs over the visible window of comments at frame time t, drawing into painter.
-    void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox,
-             const FrameSettings& settings);
+    void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
     // The same pass without drawing or speech: only gives lanes to the comments
     // that become visible. Used to replay playback up to a moment quickly.
     void placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
@@ -56,7 +55,7 @@ public:
 
 private:
     void drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
-                     const FrameSettings& settings);
+        const FrameSettings& settings);
     double measure(const QFont& font, const QString& text);
 
     LaneAllocator m_lanes;

@@ -12,7 +12,10 @@
 namespace lumaflux {
 
 // The whole number nearest to x, a half going up.
-inline double near(double x) { return std::floor(x + 0.5); }
+inline double near(double x)
+{
+    return std::floor(x + 0.5);
+}
 
 inline constexpr double REFERENCE_WIDTH = 850;
 inline constexpr int BASE_FONT_SIZE = 34;
@@ -29,7 +32,7 @@ struct FrameGeometry {
     int totalLanes = 1;
     int topPadding = 0;
     int bottomPadding = 0;
-    int fixedRowGap = 0;      // added to a comment's own font size between fixed rows
+    int fixedRowGap = 0; // added to a comment's own font size between fixed rows
     double safeMargin = 0;
 };
 

@@ -20,8 +20,7 @@ static std::vector<int> boxSizesForGauss(double sigma, int boxes)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double mIdeal = (12 * sigma * sigma - boxes * lower * lower - 4 * boxes * lower - 3 * boxes)
-        / (-4 * lower - 4);
+    const double mIdeal = (12 * sigma * sigma - boxes * lower * lower - 4 * boxes * lower - 3 * boxes) / (-4 * lower - 4);
     const int m = int(std::lround(mIdeal));
     std::vector<int> sizes;
     for (int i = 0; i < boxes; ++i)

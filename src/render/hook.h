@@ -17,8 +17,7 @@ class Hook<Result(Args...)> {
 public:
     Hook() = default;
     template <typename Function>
-        requires std::is_invocable_r_v<Result, Function&, Args...>
-    Hook(Function function) : m_function(std::move(function))
+    requires std::is_invocable_r_v<Result, Function&, Args...> Hook(Function function) : m_function(std::move(function))
     {
     }
 

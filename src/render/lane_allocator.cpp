@@ -4,8 +4,8 @@
 
 namespace lumaflux {
 
-int LaneAllocator::allocateNaka(double vposMs, double durationMs, double textWidth,
-                                const QRectF& vBox, const FrameGeometry& geometry)
+int LaneAllocator::allocateNaka(
+    double vposMs, double durationMs, double textWidth, const QRectF& vBox, const FrameGeometry& geometry)
 {
     const double rightEdge = vBox.x() + vBox.width();
     int chosen = -1;

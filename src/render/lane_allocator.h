@@ -26,8 +26,8 @@ public:
     // A scrolling comment: the first lane that is free or whose last comment
     // has cleared the right edge (plus the safe margin) when this one begins;
     // else the lane whose last comment began earliest.
-    int allocateNaka(double vposMs, double durationMs, double textWidth,
-                     const QRectF& vBox, const FrameGeometry& geometry);
+    int allocateNaka(
+        double vposMs, double durationMs, double textWidth, const QRectF& vBox, const FrameGeometry& geometry);
     // A top ("ue") or bottom ("shita") comment: the first of the three rows
     // that is free when it begins, else row 0.
     int allocateUe(double vposMs, double durationMs) { return allocateFixed(m_ue, vposMs, durationMs); }

@@ -70,7 +70,7 @@ std::vector<LookOp> lookOps(const TextLook& look)
 }
 
 void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
-                 const QBrush* fill, const ColourGlyphs* colour)
+    const QBrush* fill, const ColourGlyphs* colour)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     switch (op.kind) {
@@ -93,8 +93,8 @@ void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& 
     }
 }
 
-void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look,
-                   const QBrush* fill, LookLayers layers, const ColourGlyphs* colour)
+void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const QBrush* fill,
+    LookLayers layers, const ColourGlyphs* colour)
 {
     for (const LookOp& op : lookOps(look)) {
         const bool isFill = op.kind == LookOp::Kind::Fill;

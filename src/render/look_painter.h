@@ -15,9 +15,9 @@
 namespace lumaflux {
 
 enum class LookLayers {
-    All,        // outlines, shadows and fill
-    BelowFill,  // everything except the final fill (its shadow included)
-    FillOnly    // the fill alone, no shadow
+    All,       // outlines, shadows and fill
+    BelowFill, // everything except the final fill (its shadow included)
+    FillOnly   // the fill alone, no shadow
 };
 
 QPen outlinePen(const QColor& color, double width);
@@ -33,13 +33,12 @@ std::vector<LookOp> lookOps(const TextLook& look);
 
 // Paints one operation of lookOps(look). The fill also draws colour glyphs, when given.
 void paintLookOp(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const LookOp& op,
-                 const QBrush* fill = nullptr, const ColourGlyphs* colour = nullptr);
+    const QBrush* fill = nullptr, const ColourGlyphs* colour = nullptr);
 
 // Paints at the painter's current transform, opacity and clip. fill replaces
 // the look's fill colour when given (a gradient, for instance).
-void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look,
-                   const QBrush* fill = nullptr, LookLayers layers = LookLayers::All,
-                   const ColourGlyphs* colour = nullptr);
+void paintTextLook(QPainter& painter, const QPainterPath& glyphs, const TextLook& look, const QBrush* fill = nullptr,
+    LookLayers layers = LookLayers::All, const ColourGlyphs* colour = nullptr);
 
 // Draws the shadow that painting `shape` (already in device pixels) would cast.
 void paintShadow(QPainter& painter, const QPainterPath& deviceShape, const ShadowSpec& shadow);

@@ -9,8 +9,7 @@
 
 namespace lumaflux {
 
-OverlayItem::OverlayItem(QQuickItem* parent)
-    : QQuickItem(parent)
+OverlayItem::OverlayItem(QQuickItem* parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
 }
@@ -54,8 +53,8 @@ QSGNode* OverlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
     return node;
 }
 
-OverlayFrameDriver::OverlayFrameDriver(QQuickWindow* window, OverlayRenderer& renderer, OverlayItem* item,
-                                       const MonotonicClock& clock, QObject* parent)
+OverlayFrameDriver::OverlayFrameDriver(
+    QQuickWindow* window, OverlayRenderer& renderer, OverlayItem* item, const MonotonicClock& clock, QObject* parent)
     : QObject(parent), m_window(window), m_renderer(renderer), m_item(item), m_clock(clock)
 {
     connect(window, &QQuickWindow::afterAnimating, this, &OverlayFrameDriver::onFrame);

@@ -36,8 +36,8 @@ private:
 class OverlayFrameDriver : public QObject {
     Q_OBJECT
 public:
-    OverlayFrameDriver(QQuickWindow* window, OverlayRenderer& renderer, OverlayItem* item,
-                       const MonotonicClock& clock, QObject* parent = nullptr);
+    OverlayFrameDriver(QQuickWindow* window, OverlayRenderer& renderer, OverlayItem* item, const MonotonicClock& clock,
+        QObject* parent = nullptr);
 
     // Wire into the renderer's requestRefresh hook.
     void requestRefresh();

@@ -7,9 +7,9 @@
 namespace lumaflux {
 
 OverlayRenderer::OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
-                                 SettingsSource settings, RendererHooks hooks)
-    : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings)),
-      m_hooks(std::move(hooks)), m_pass(m_hooks.speak)
+    SettingsSource settings, RendererHooks hooks)
+    : m_store(store), m_media(media), m_monotonic(clock), m_settings(std::move(settings)), m_hooks(std::move(hooks)),
+      m_pass(m_hooks.speak)
 {
     // Live frames keep their pace under a burst of new comments.
     m_pass.painter().setBuildBudgetMs(kLiveSpriteBuildBudgetMs);

@@ -3,11 +3,11 @@
 // the video picture and the comments at the frame clock's frame time.
 #include "comment_pass.h"
 #include "comment_store.h"
+#include "frame_clock.h"
 #include "frame_throttle.h"
 #include "hook.h"
 #include "monotonic_clock.h"
 #include "overlay_surface.h"
-#include "frame_clock.h"
 #include "playback_media.h"
 #include "viewer_settings.h"
 
@@ -20,12 +20,12 @@ namespace lumaflux {
 // What the frame loop calls outside the renderer, handed over once when the
 // renderer is made. Unset hooks do nothing.
 struct RendererHooks {
-    Hook<void()> requestRefresh;                       // one callback at the next display refresh
-    Hook<void(double frameTimeMs)> updateRealtimeLog;  // the chat feed catches up
+    Hook<void()> requestRefresh;                      // one callback at the next display refresh
+    Hook<void(double frameTimeMs)> updateRealtimeLog; // the chat feed catches up
     Hook<bool()> isRecording;
     Hook<void()> stopRecording;
-    Hook<void(const QString&)> setCurrentTimeText;     // the stage's time read-out
-    SpeechTrigger::SpeakHook speak;                    // a comment reached: read it aloud
+    Hook<void(const QString&)> setCurrentTimeText; // the stage's time read-out
+    SpeechTrigger::SpeakHook speak;                // a comment reached: read it aloud
 };
 
 class OverlayRenderer {
@@ -36,8 +36,8 @@ public:
 
     using SettingsSource = std::function<ViewerSettings()>;
 
-    OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock,
-                    SettingsSource settings, RendererHooks hooks = {});
+    OverlayRenderer(CommentStore& store, PlaybackMedia& media, const MonotonicClock& clock, SettingsSource settings,
+        RendererHooks hooks = {});
 
     // The display-refresh callback: requests the next one, then draws when due.
     void renderLoop(double now);
@@ -79,7 +79,7 @@ private:
     RendererHooks m_hooks;
 
     FrameThrottle m_throttle;
-    FrameClock m_clock;           // the frame time (the media engine keeps its own media clock)
+    FrameClock m_clock; // the frame time (the media engine keeps its own media clock)
     OverlaySurface m_surface;
     CommentPass m_pass;
     double m_lastFrameTimeMs = 0;

@@ -4,8 +4,7 @@
 
 namespace lumaflux {
 
-OverlaySurface::OverlaySurface()
-    : m_image(300, 150, QImage::Format_ARGB32_Premultiplied)
+OverlaySurface::OverlaySurface() : m_image(300, 150, QImage::Format_ARGB32_Premultiplied)
 {
     m_image.fill(Qt::transparent);
 }

@@ -49,8 +49,14 @@ inline __m128i maskLanes4(const uchar* mask)
     return _mm_or_si128(a, _mm_slli_epi32(a, 16));
 }
 
-inline __m128i load4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline void store4(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i load4(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+inline void store4(void* p, __m128i v)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
 
 // ---- AVX2, eight pixels ----
 
@@ -80,8 +86,14 @@ LUMAFLUX_AVX2 inline __m256i maskLanes8(const uchar* mask)
     return _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
 }
 
-LUMAFLUX_AVX2 inline __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-LUMAFLUX_AVX2 inline void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+LUMAFLUX_AVX2 inline __m256i load8(const void* p)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+LUMAFLUX_AVX2 inline void store8(void* p, __m256i v)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
 
 LUMAFLUX_AVX2 int blendOverAvx2(QRgb* dst, const QRgb* src, int n)
 {
@@ -141,8 +153,7 @@ inline uint weight(float f)
     return uint(f * 256) & 0xff;
 }
 
-void blendSampledFrom(int i, QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
-                      uint alpha)
+void blendSampledFrom(int i, QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
     for (; i < n; ++i) {
         const float sx = x + float(i) * dx;
@@ -152,7 +163,7 @@ void blendSampledFrom(int i, QRgb* dst, int n, const SampledImage& image, float 
         const int x0 = int(fx);
         const int y0 = int(fy);
         QRgb s = interpolate(texel(image, x0, y0), texel(image, x0 + 1, y0), texel(image, x0, y0 + 1),
-                             texel(image, x0 + 1, y0 + 1), weight(sx - fx), weight(sy - fy));
+            texel(image, x0 + 1, y0 + 1), weight(sx - fx), weight(sy - fy));
         if (alpha != 255)
             s = byteMul(s, alpha);
         dst[i] = over1(s, dst[i]);
@@ -164,10 +175,10 @@ LUMAFLUX_AVX2 inline __m256i mix8(__m256i a, __m256i b, __m256i w)
 {
     const __m256i rbMask = _mm256_set1_epi32(0x00ff00ff);
     const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), w);
-    __m256i rb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, rbMask), inverse),
-                                  _mm256_mullo_epi16(_mm256_and_si256(b, rbMask), w));
+    __m256i rb = _mm256_add_epi16(
+        _mm256_mullo_epi16(_mm256_and_si256(a, rbMask), inverse), _mm256_mullo_epi16(_mm256_and_si256(b, rbMask), w));
     __m256i ag = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), rbMask), inverse),
-                                  _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), rbMask), w));
+        _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), rbMask), w));
     rb = _mm256_and_si256(_mm256_srli_epi16(rb, 8), rbMask);
     ag = _mm256_andnot_si256(rbMask, ag);
     return _mm256_or_si256(rb, ag);
@@ -180,8 +191,8 @@ LUMAFLUX_AVX2 inline __m256i inRange(__m256i v, __m256i last)
     return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
 }
 
-LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx,
-                                   float dy, uint alpha)
+LUMAFLUX_AVX2 int blendSampledAvx2(
+    QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
     const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
@@ -204,18 +215,25 @@ LUMAFLUX_AVX2 int blendSampledAvx2(QRgb* dst, int n, const SampledImage& image, 
         const __m256i y0 = _mm256_cvttps_epi32(fy);
         const __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
         const __m256i y1 = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
-        const __m256i inX0 = _mm256_and_si256(inRange(x0, lastX), lanes), inX1 = _mm256_and_si256(inRange(x1, lastX), lanes);
+        const __m256i inX0 = _mm256_and_si256(inRange(x0, lastX), lanes),
+                      inX1 = _mm256_and_si256(inRange(x1, lastX), lanes);
         const __m256i inY0 = inRange(y0, lastY), inY1 = inRange(y1, lastY);
         if (_mm256_testz_si256(_mm256_or_si256(inX0, inX1), _mm256_or_si256(inY0, inY1)))
             continue; // all outside the image
         const __m256i row0 = _mm256_mullo_epi32(y0, stride);
         const __m256i row1 = _mm256_add_epi32(row0, stride);
-        const __m256i tl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
-        const __m256i tr = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x1), _mm256_and_si256(inX1, inY0), 4);
-        const __m256i bl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x0), _mm256_and_si256(inX0, inY1), 4);
-        const __m256i br = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x1), _mm256_and_si256(inX1, inY1), 4);
-        __m256i wx = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sx, fx), _mm256_set1_ps(256))), byteMask);
-        __m256i wy = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sy, fy), _mm256_set1_ps(256))), byteMask);
+        const __m256i tl = _mm256_mask_i32gather_epi32(
+            zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
+        const __m256i tr = _mm256_mask_i32gather_epi32(
+            zero, base, _mm256_add_epi32(row0, x1), _mm256_and_si256(inX1, inY0), 4);
+        const __m256i bl = _mm256_mask_i32gather_epi32(
+            zero, base, _mm256_add_epi32(row1, x0), _mm256_and_si256(inX0, inY1), 4);
+        const __m256i br = _mm256_mask_i32gather_epi32(
+            zero, base, _mm256_add_epi32(row1, x1), _mm256_and_si256(inX1, inY1), 4);
+        __m256i wx = _mm256_and_si256(
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sx, fx), _mm256_set1_ps(256))), byteMask);
+        __m256i wy = _mm256_and_si256(
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sy, fy), _mm256_set1_ps(256))), byteMask);
         wx = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
         wy = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
         __m256i sample = mix8(mix8(tl, tr, wx), mix8(bl, br, wx), wy);
@@ -269,8 +287,7 @@ void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y,
     blendSampledFrom(done, dst, n, image, x, y, dx, dy, alpha);
 }
 
-void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
-                       uint alpha)
+void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
     blendSampledFrom(0, dst, n, image, x, y, dx, dy, alpha);
 }

@@ -42,7 +42,6 @@ struct SampledImage {
 // in the image's pixel units with pixel centres at whole numbers.
 void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
 // The same without the processor's vector extensions (for comparison in tests).
-void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy,
-                       uint alpha);
+void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
 
 } // namespace lumaflux

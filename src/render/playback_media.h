@@ -14,14 +14,14 @@ class PlaybackMedia {
 public:
     virtual ~PlaybackMedia() = default;
 
-    virtual double currentTime() const = 0;   // seconds
-    virtual bool paused() const = 0;          // also true once ended
+    virtual double currentTime() const = 0; // seconds
+    virtual bool paused() const = 0;        // also true once ended
     virtual bool seeking() const = 0;
     virtual bool ended() const = 0;
     virtual MediaReadiness readiness() const = 0;
-    virtual double playbackRate() const = 0;  // 1 = normal
-    virtual double duration() const = 0;      // seconds; NaN before metadata, inf when unknown
-    virtual QSize naturalSize() const = 0;    // picture size, empty before metadata
+    virtual double playbackRate() const = 0; // 1 = normal
+    virtual double duration() const = 0;     // seconds; NaN before metadata, inf when unknown
+    virtual QSize naturalSize() const = 0;   // picture size, empty before metadata
     // Draws the current picture scaled to fill rect of target.
     virtual void drawPicture(QImage& target, const QRect& rect) = 0;
 };

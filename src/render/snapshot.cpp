@@ -26,7 +26,7 @@ bool readNumber(const QString& text, double& value)
 // showing the source's picture.
 class ReplayMedia final : public PlaybackMedia {
 public:
-    explicit ReplayMedia(PictureSource& source) : m_source(source) {}
+    explicit ReplayMedia(PictureSource& source) : m_source(source) { }
     double currentTime() const override { return position; }
     bool paused() const override { return false; }
     bool seeking() const override { return false; }
@@ -131,8 +131,8 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
     return o;
 }
 
-QImage renderSnapshot(PictureSource& source, CommentStore& store, const ViewerSettings& settings,
-                      double atSeconds, QSize size)
+QImage renderSnapshot(
+    PictureSource& source, CommentStore& store, const ViewerSettings& settings, double atSeconds, QSize size)
 {
     ReplayMedia media(source);
     ReplayClock clock;

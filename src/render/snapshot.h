@@ -21,9 +21,9 @@ struct SnapshotOptions {
     QString commentsPath;
     QString outputPath;
     double atSeconds = 0;
-    QSize size;               // empty: the picture's natural size
-    ViewerSettings settings;  // the start values with the options applied
-    QString error;            // set when the arguments are unusable
+    QSize size;              // empty: the picture's natural size
+    ViewerSettings settings; // the start values with the options applied
+    QString error;           // set when the arguments are unusable
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -38,8 +38,8 @@ class PictureSource {
 public:
     virtual ~PictureSource() = default;
     virtual QSize naturalSize() const = 0;
-    virtual double duration() const = 0;          // seconds; NaN when unknown
-    virtual bool seek(double seconds) = 0;        // false when there is no picture there
+    virtual double duration() const = 0;   // seconds; NaN when unknown
+    virtual bool seek(double seconds) = 0; // false when there is no picture there
     virtual void drawPicture(QImage& target, const QRect& rect) = 0;
 };
 
@@ -47,7 +47,7 @@ public:
 // their lanes as they would have), then composes the frame at atSeconds in a
 // surface fitted into `size` (the picture's natural size when empty, 1280 x 720
 // when the source has none).
-QImage renderSnapshot(PictureSource& source, CommentStore& store, const ViewerSettings& settings,
-                      double atSeconds, QSize size = {});
+QImage renderSnapshot(
+    PictureSource& source, CommentStore& store, const ViewerSettings& settings, double atSeconds, QSize size = {});
 
 } // namespace lumaflux

@@ -7,14 +7,13 @@
 #include <QString>
 #include <QStringView>
 
-
 namespace lumaflux {
 
 class SpeechTrigger {
 public:
     using SpeakHook = Hook<void(QStringView body)>;
 
-    explicit SpeechTrigger(SpeakHook speak = {}) : m_speak(std::move(speak)) {}
+    explicit SpeechTrigger(SpeakHook speak = {}) : m_speak(std::move(speak)) { }
 
     // The id is remembered whether or not speech is on, so a comment passed
     // while it was off is not read later.

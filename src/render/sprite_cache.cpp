@@ -5,10 +5,9 @@ namespace lumaflux {
 size_t SpriteKeyHash::operator()(const SpriteKey& key) const
 {
     const TextLook& l = key.look;
-    return qHashMulti(0, key.text, key.fontSize, key.familyId, int(key.kind), key.layer,
-                      l.outlineColor.rgba(), l.outlineWidth, l.secondOutline, l.secondOutlineWidth,
-                      l.shadow.color.rgba(), l.shadow.blur, l.shadow.offsetX, l.shadow.offsetY,
-                      l.fillColor.rgba());
+    return qHashMulti(0, key.text, key.fontSize, key.familyId, int(key.kind), key.layer, l.outlineColor.rgba(),
+        l.outlineWidth, l.secondOutline, l.secondOutlineWidth, l.shadow.color.rgba(), l.shadow.blur, l.shadow.offsetX,
+        l.shadow.offsetY, l.fillColor.rgba());
 }
 
 const Sprite* SpriteCache::find(const SpriteKey& key)
@@ -30,8 +29,7 @@ const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
     if (!sprite.coverage)
         sprite.coverage = computeCoverage(sprite.image);
     const size_t coverageBytes = (sprite.coverage->ink.size() + sprite.coverage->opaque.size()) * sizeof(uint64_t);
-    const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + sizeof(Entry)
-        + size_t(key.text.size()) * 2;
+    const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + sizeof(Entry) + size_t(key.text.size()) * 2;
     m_entries.push_front(Entry{key, std::move(sprite), bytes});
     m_index.emplace(key, m_entries.begin());
     m_bytes += bytes;

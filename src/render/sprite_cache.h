@@ -15,13 +15,13 @@
 namespace lumaflux {
 
 enum class SpriteKind : uint8_t {
-    Full,       // outlines, shadows and fill: the whole look
-    BelowFill,  // everything under the fill, for fills that change every frame
-    FillMask,   // the fill's coverage as Alpha8
-    GlowMask,   // the first outline's blurred coverage as Alpha8 (the look's shadow blur)
+    Full,         // outlines, shadows and fill: the whole look
+    BelowFill,    // everything under the fill, for fills that change every frame
+    FillMask,     // the fill's coverage as Alpha8
+    GlowMask,     // the first outline's blurred coverage as Alpha8 (the look's shadow blur)
     FillGlowMask, // the fill's coverage over its own blurred coverage as Alpha8
-    Outlines,   // the outline passes alone
-    Layer       // one drawing operation of the look (SpriteKey::layer), for faded comments
+    Outlines,     // the outline passes alone
+    Layer         // one drawing operation of the look (SpriteKey::layer), for faded comments
 };
 
 struct SpriteKey {
@@ -48,7 +48,7 @@ struct Sprite {
 
 class SpriteCache {
 public:
-    explicit SpriteCache(size_t byteBudget = size_t(512) << 20) : m_budget(byteBudget) {}
+    explicit SpriteCache(size_t byteBudget = size_t(512) << 20) : m_budget(byteBudget) { }
 
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);

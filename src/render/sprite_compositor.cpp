@@ -72,8 +72,11 @@ void SpriteCompositor::addTransformed(const Sprite& sprite, const QTransform& sp
     const QRect area = bounds.adjusted(-1, -1, 1, 1) & m_target->rect();
     if (area.isEmpty())
         return;
-    m_items.push_back(Item{.kind = Kind::Transformed, .sprite = sprite, .area = area, .alpha = alpha,
-                           .targetToSprite = spriteToTarget.inverted()});
+    m_items.push_back(Item{.kind = Kind::Transformed,
+        .sprite = sprite,
+        .area = area,
+        .alpha = alpha,
+        .targetToSprite = spriteToTarget.inverted()});
 }
 
 void SpriteCompositor::addPainted(QRect bounds, std::function<void(QPainter&)> paint)
@@ -130,8 +133,7 @@ void SpriteCompositor::cullBackToFront()
         m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
         uint8_t* visible = m_visible.data() + item.visibleStart;
         const uint64_t firstRange = columnRange(item.firstWord, item.area.left(), item.area.right());
-        const uint64_t lastRange = columnRange(item.firstWord + item.wordCount - 1, item.area.left(),
-                                               item.area.right());
+        const uint64_t lastRange = columnRange(item.firstWord + item.wordCount - 1, item.area.left(), item.area.right());
         bool anyVisible = false;
         for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
             const int spriteY = y - item.at.y();
@@ -219,7 +221,7 @@ void SpriteCompositor::cullTransformed(Item& item)
 
 // Calls run(from, to) for each stretch of target columns [from, to) that an
 // item's row has to blend.
-template<typename Run>
+template <typename Run>
 static void forEachVisibleRun(const uint8_t* visible, int wordCount, int firstWord, int left, int right, Run run)
 {
     for (int i = 0; i < wordCount;) {
@@ -257,10 +259,10 @@ void SpriteCompositor::blendVisible(const Item& item)
     auto rowVisible = [&](int r) { return m_visible.data() + item.visibleStart + size_t(r) * size_t(item.wordCount); };
     auto fetchAhead = [&](int r) {
         const uchar* source = sourceRow(r);
-        forEachVisibleRun(rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(),
-                          [&](int from, int to) {
-            prefetchRange(source + (from - item.at.x()) * bytesPerPixel, source + (to - item.at.x()) * bytesPerPixel);
-        });
+        forEachVisibleRun(
+            rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
+                prefetchRange(source + (from - item.at.x()) * bytesPerPixel, source + (to - item.at.x()) * bytesPerPixel);
+            });
     };
     for (int r = 0; r < std::min(kRowsAhead, rows); ++r)
         fetchAhead(r);
@@ -271,35 +273,35 @@ void SpriteCompositor::blendVisible(const Item& item)
             fetchAhead(r + kRowsAhead);
         const uchar* source = sourceRow(r);
         QRgb* row = reinterpret_cast<QRgb*>(targetTop + (item.area.top() + r) * targetStride);
-        forEachVisibleRun(rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(),
-                          [&](int from, int to) {
-            const int n = to - from;
-            const int sx = from - item.at.x();
-            m_blendedPixels += n;
-            switch (item.kind) {
-            case Kind::Image:
-                if (item.alpha == 255)
-                    blendOver(row + from, reinterpret_cast<const QRgb*>(source) + sx, n);
-                else
-                    blendOverFaded(row + from, reinterpret_cast<const QRgb*>(source) + sx, n, item.alpha);
-                break;
-            case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
-            case Kind::Columns:
-                blendColumns(row + from, source + sx, n,
-                             m_columns.data() + item.columnsStart + (from - item.area.left()));
-                break;
-            case Kind::Transformed:
-            case Kind::Painted: break;
-            }
-        });
+        forEachVisibleRun(
+            rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
+                const int n = to - from;
+                const int sx = from - item.at.x();
+                m_blendedPixels += n;
+                switch (item.kind) {
+                case Kind::Image:
+                    if (item.alpha == 255)
+                        blendOver(row + from, reinterpret_cast<const QRgb*>(source) + sx, n);
+                    else
+                        blendOverFaded(row + from, reinterpret_cast<const QRgb*>(source) + sx, n, item.alpha);
+                    break;
+                case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
+                case Kind::Columns:
+                    blendColumns(
+                        row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
+                    break;
+                case Kind::Transformed:
+                case Kind::Painted: break;
+                }
+            });
     }
 }
 
 void SpriteCompositor::blendTransformed(const Item& item)
 {
     const QImage& image = item.sprite.image;
-    const SampledImage source{reinterpret_cast<const QRgb*>(image.constBits()), image.width(), image.height(),
-                              image.bytesPerLine() / 4};
+    const SampledImage source{
+        reinterpret_cast<const QRgb*>(image.constBits()), image.width(), image.height(), image.bytesPerLine() / 4};
     const QTransform& m = item.targetToSprite;
     // A turned sprite is read across its rows, which the processor cannot
     // fetch ahead by itself; reading it through once in order first is cheaper.
@@ -317,8 +319,8 @@ void SpriteCompositor::blendTransformed(const Item& item)
             // The sample point of pixel `from`, pixel centres at whole numbers.
             const QPointF at = m.map(QPointF(from + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
             m_blendedPixels += to - from;
-            blendSampled(row + from, to - from, source, float(at.x()), float(at.y()), float(m.m11()),
-                         float(m.m12()), item.alpha);
+            blendSampled(row + from, to - from, source, float(at.x()), float(at.y()), float(m.m11()), float(m.m12()),
+                item.alpha);
         });
     }
 }

@@ -49,13 +49,13 @@ private:
     struct Item {
         Kind kind = Kind::Image;
         Sprite sprite{};
-        QRect area{};          // on the target, clipped
-        QPoint at{};           // top-left of the sprite on the target
+        QRect area{}; // on the target, clipped
+        QPoint at{};  // top-left of the sprite on the target
         uint alpha = 255;
         QRgb color = 0;
-        size_t columnsStart = 0;   // into m_columns
-        size_t visibleStart = 0;   // into m_visible: per row, a flag per 64-pixel stretch of the target
-        int firstWord = 0;         // the first stretch the item touches
+        size_t columnsStart = 0; // into m_columns
+        size_t visibleStart = 0; // into m_visible: per row, a flag per 64-pixel stretch of the target
+        int firstWord = 0;       // the first stretch the item touches
         int wordCount = 0;
         bool hidden = false;
         QTransform targetToSprite{}; // transformed items
@@ -74,8 +74,8 @@ private:
     int m_wordsPerRow = 0;
     std::vector<Item> m_items;
     std::vector<QRgb> m_columns;
-    std::vector<uint64_t> m_cover;   // opaque pixels of items in front, per target row
-    std::vector<uint8_t> m_visible;  // stretches each bitmap item still has to blend
+    std::vector<uint64_t> m_cover;  // opaque pixels of items in front, per target row
+    std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
     int m_hidden = 0;
     int64_t m_blendedPixels = 0;
 };

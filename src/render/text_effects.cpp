@@ -15,13 +15,20 @@ struct EffectName {
     const char16_t* name;
 };
 constexpr std::array<EffectName, 15> kEffectNames{{
-    {TextEffect::None, u"none"}, {TextEffect::Rainbow, u"rainbow"},
-    {TextEffect::Typewriter, u"typewriter"}, {TextEffect::Bounce, u"bounce"},
-    {TextEffect::Rotate, u"rotate"}, {TextEffect::Shake, u"shake"},
-    {TextEffect::Pulse, u"pulse"}, {TextEffect::Wave, u"wave"},
-    {TextEffect::Blink, u"blink"}, {TextEffect::Glitch, u"glitch"},
-    {TextEffect::Neon, u"neon"}, {TextEffect::ZoomIn, u"zoomin"},
-    {TextEffect::FadeIn, u"fadein"}, {TextEffect::AllAround, u"allaround"},
+    {TextEffect::None, u"none"},
+    {TextEffect::Rainbow, u"rainbow"},
+    {TextEffect::Typewriter, u"typewriter"},
+    {TextEffect::Bounce, u"bounce"},
+    {TextEffect::Rotate, u"rotate"},
+    {TextEffect::Shake, u"shake"},
+    {TextEffect::Pulse, u"pulse"},
+    {TextEffect::Wave, u"wave"},
+    {TextEffect::Blink, u"blink"},
+    {TextEffect::Glitch, u"glitch"},
+    {TextEffect::Neon, u"neon"},
+    {TextEffect::ZoomIn, u"zoomin"},
+    {TextEffect::FadeIn, u"fadein"},
+    {TextEffect::AllAround, u"allaround"},
     {TextEffect::AllAround360, u"allaround360"},
 }};
 } // namespace
@@ -59,7 +66,10 @@ QString idText(const CommentId& id)
     return id.toDisplayText();
 }
 
-double easeOutCubic(double p) { return 1 - std::pow(1 - p, 3); }
+double easeOutCubic(double p)
+{
+    return 1 - std::pow(1 - p, 3);
+}
 
 double easeInOutCubic(double t)
 {
@@ -79,7 +89,7 @@ qsizetype typewriterLength(qsizetype bodyLength, double elapsed, double duration
 static QPointF flyTarget(const FlyInTarget& t)
 {
     return QPointF(t.vBox.x() + (t.vBox.width() - t.textWidth) / 2,
-                   t.vBox.y() + t.topPadding + double(t.assignedLane) * t.laneHeight);
+        t.vBox.y() + t.topPadding + double(t.assignedLane) * t.laneHeight);
 }
 
 static QPointF approach(QPointF from, QPointF to, double elapsed, double approachMs)
@@ -125,13 +135,19 @@ double rotateAngle(double elapsed)
 
 QPointF shakeOffset(int32_t idHash, double elapsed, double scaleRatio)
 {
-    return QPointF(std::sin(elapsed * 0.05 + idHash) * 4 * scaleRatio,
-                   std::cos(elapsed * 0.07 + idHash) * 3 * scaleRatio);
+    return QPointF(
+        std::sin(elapsed * 0.05 + idHash) * 4 * scaleRatio, std::cos(elapsed * 0.07 + idHash) * 3 * scaleRatio);
 }
 
-double pulseScale(double elapsed) { return 1 + std::sin(elapsed / 120) * 0.15; }
+double pulseScale(double elapsed)
+{
+    return 1 + std::sin(elapsed / 120) * 0.15;
+}
 
-double zoomInScale(double elapsed) { return 0.4 + 0.6 * std::min(1.0, elapsed / 400); }
+double zoomInScale(double elapsed)
+{
+    return 0.4 + 0.6 * std::min(1.0, elapsed / 400);
+}
 
 QString glitchKey(const QString& idText, double elapsed)
 {
@@ -150,7 +166,10 @@ double blinkAlpha(double elapsed)
     return std::fmod(std::floor(elapsed / 150), 2.0) == 0 ? 1.0 : 0.15;
 }
 
-double fadeInAlpha(double elapsed) { return std::min(1.0, elapsed / 400); }
+double fadeInAlpha(double elapsed)
+{
+    return std::min(1.0, elapsed / 400);
+}
 
 double neonBlur(double elapsed, double scaleRatio)
 {

@@ -13,8 +13,21 @@
 namespace lumaflux {
 
 enum class TextEffect {
-    None, Rainbow, Typewriter, Bounce, Rotate, Shake, Pulse, Wave,
-    Blink, Glitch, Neon, ZoomIn, FadeIn, AllAround, AllAround360
+    None,
+    Rainbow,
+    Typewriter,
+    Bounce,
+    Rotate,
+    Shake,
+    Pulse,
+    Wave,
+    Blink,
+    Glitch,
+    Neon,
+    ZoomIn,
+    FadeIn,
+    AllAround,
+    AllAround360
 };
 
 // The setting's value ("none", "rainbow", ...); an unknown value is no effect.
@@ -24,7 +37,10 @@ QString textEffectName(TextEffect effect);
 // 31 * h + unit over the UTF-16 code units, wrapped to a signed 32-bit value.
 int32_t hashString(QStringView text);
 // |h| in wider arithmetic, so that INT32_MIN gives 2147483648.
-inline int64_t hashMagnitude(int32_t h) { return h < 0 ? -int64_t(h) : int64_t(h); }
+inline int64_t hashMagnitude(int32_t h)
+{
+    return h < 0 ? -int64_t(h) : int64_t(h);
+}
 
 // The text a comment's id is hashed as: the text itself, or the shortest
 // decimal form of a numeric id.

@@ -38,8 +38,7 @@ TextLook resolveTextLook(OutlineStyle style, const QColor& commentColor, int str
         look.shadow.offsetY = near(4 * scaleRatio);
         look.shadow.blur = near(4 * scaleRatio);
         break;
-    case OutlineStyle::Normal:
-        break;
+    case OutlineStyle::Normal: break;
     }
     return look;
 }

@@ -13,7 +13,7 @@ OutlineStyle outlineStyleFromName(QStringView name);
 
 struct ShadowSpec {
     QColor color = Qt::transparent;
-    double blur = 0;            // Gaussian with sigma = blur / 2, in surface pixels
+    double blur = 0; // Gaussian with sigma = blur / 2, in surface pixels
     double offsetX = 0;
     double offsetY = 0;
     bool active() const { return color.alpha() > 0 && (blur > 0 || offsetX != 0 || offsetY != 0); }
@@ -23,7 +23,7 @@ struct ShadowSpec {
 struct TextLook {
     QColor outlineColor = Qt::black;
     double outlineWidth = 1;
-    bool secondOutline = false;     // "double": black outline of secondOutlineWidth over the white one
+    bool secondOutline = false; // "double": black outline of secondOutlineWidth over the white one
     double secondOutlineWidth = 0;
     ShadowSpec shadow;
     QColor fillColor = Qt::white;

@@ -11,7 +11,8 @@ QString detectStandardCommentFont()
 #elif defined(Q_OS_WIN)
     return QStringLiteral("'MS PGothic', 'ＭＳ Ｐゴシック', sans-serif");
 #else
-    return QStringLiteral("'Hiragino Kaku Gothic ProN', 'ヒラギノ角ゴ ProN', 'MS PGothic', 'ＭＳ Ｐゴシック', 'Noto Sans JP', sans-serif");
+    return QStringLiteral("'Hiragino Kaku Gothic ProN', 'ヒラギノ角ゴ ProN', 'MS PGothic', 'ＭＳ Ｐゴシック', 'Noto "
+                          "Sans JP', sans-serif");
 #endif
 }
 

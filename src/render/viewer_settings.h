@@ -16,21 +16,21 @@ struct ViewerSettings {
     // Who the viewer is in the chat.
     QString myUserId = QStringLiteral("my_user");
     bool myPremium = true;
-    QString commandText;                             // commands given to the viewer's own comments
+    QString commandText; // commands given to the viewer's own comments
     bool chatIdAsName = true;
     // How comments are drawn.
     FontMode fontMode = FontMode::Preset;
-    QString font = QStringLiteral("auto");          // "auto" or a font-family list
-    QString customFontFamily;                        // set once a font file has loaded
-    double commentSpeed = 1.0;                       // 0.5 to 2.0 on a 0.1 grid
-    int outlineWidth = 5;                            // 0 to 16
+    QString font = QStringLiteral("auto"); // "auto" or a font-family list
+    QString customFontFamily;              // set once a font file has loaded
+    double commentSpeed = 1.0;             // 0.5 to 2.0 on a 0.1 grid
+    int outlineWidth = 5;                  // 0 to 16
     OutlineStyle outlineStyle = OutlineStyle::Normal;
     TextEffect textEffect = TextEffect::None;
     QString defaultColor = kStandardCommentColor.toString(); // lower-case #rrggbb
     bool forceColor = false;
     // Reading comments aloud.
     bool speechOn = false;
-    QString voicePreset = QStringLiteral("0");      // "0" to "4"
+    QString voicePreset = QStringLiteral("0"); // "0" to "4"
 };
 
 // The comment-speed setting as a factor; 1.0 when it is not a number or 0.

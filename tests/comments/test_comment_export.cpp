@@ -36,92 +36,92 @@ const QByteArray kSample = R"({"data":{"threads":[{"comments":[
 
 } // namespace
 
-
 void TestCommentExport::emptyStore()
 {
     CommentStore store;
-    QCOMPARE(exportJson(store.comments()), QByteArray("{\n"
-                                                      "    \"meta\": {\n"
-                                                      "        \"status\": 200\n"
-                                                      "    },\n"
-                                                      "    \"data\": {\n"
-                                                      "        \"threads\": [\n"
-                                                      "            {\n"
-                                                      "                \"id\": \"1000\",\n"
-                                                      "                \"fork\": \"main\",\n"
-                                                      "                \"commentCount\": 0,\n"
-                                                      "                \"comments\": []\n"
-                                                      "            }\n"
-                                                      "        ]\n"
-                                                      "    }\n"
-                                                      "}"));
+    QCOMPARE(exportJson(store.comments()),
+        QByteArray("{\n"
+                   "    \"meta\": {\n"
+                   "        \"status\": 200\n"
+                   "    },\n"
+                   "    \"data\": {\n"
+                   "        \"threads\": [\n"
+                   "            {\n"
+                   "                \"id\": \"1000\",\n"
+                   "                \"fork\": \"main\",\n"
+                   "                \"commentCount\": 0,\n"
+                   "                \"comments\": []\n"
+                   "            }\n"
+                   "        ]\n"
+                   "    }\n"
+                   "}"));
     QCOMPARE(exportCsv(store.comments()),
-             QByteArray("\xEF\xBB\xBF再生時間(ms),再生時間(表記),コメント,コマンド,ユーザーID,プレミアム,投稿日時\n"));
+        QByteArray("\xEF\xBB\xBF再生時間(ms),再生時間(表記),コメント,コマンド,ユーザーID,プレミアム,投稿日時\n"));
 }
 
 void TestCommentExport::jsonText()
 {
     const CommentStore store = importStore(kSample);
-    const QByteArray expected =
-        "{\n"
-        "    \"meta\": {\n"
-        "        \"status\": 200\n"
-        "    },\n"
-        "    \"data\": {\n"
-        "        \"threads\": [\n"
-        "            {\n"
-        "                \"id\": \"1000\",\n"
-        "                \"fork\": \"main\",\n"
-        "                \"commentCount\": 2,\n"
-        "                \"comments\": [\n"
-        "                    {\n"
-        "                        \"id\": \"c\\\"1\",\n"
-        "                        \"no\": 3,\n"
-        "                        \"vposMs\": 1234.5,\n"
-        "                        \"body\": \"引用\\\"と,\\n改行\",\n"
-        "                        \"commands\": [\n"
-        "                            \"ue\",\n"
-        "                            \"\",\n"
-        "                            \"red\"\n"
-        "                        ],\n"
-        "                        \"userId\": \"u\\\"1\",\n"
-        "                        \"isPremium\": true,\n"
-        "                        \"score\": 0,\n"
-        "                        \"postedAt\": \"2024-05-01T09:30:00.000Z\",\n"
-        "                        \"nicoruCount\": 0,\n"
-        "                        \"nicoruId\": null,\n"
-        "                        \"source\": \"leaf\",\n"
-        "                        \"isMyPost\": false\n"
-        "                    },\n"
-        "                    {\n"
-        "                        \"id\": 7,\n"
-        "                        \"no\": \"x\",\n"
-        "                        \"vposMs\": 1e+21,\n"
-        "                        \"body\": \"\\u0001\\ud800\",\n"
-        "                        \"commands\": [],\n"
-        "                        \"userId\": \"u2\",\n"
-        "                        \"isPremium\": false,\n"
-        "                        \"score\": 0,\n"
-        "                        \"postedAt\": 1.5e-7,\n"
-        "                        \"nicoruCount\": 0,\n"
-        "                        \"nicoruId\": null,\n"
-        "                        \"source\": \"leaf\",\n"
-        "                        \"isMyPost\": false\n"
-        "                    }\n"
-        "                ]\n"
-        "            }\n"
-        "        ]\n"
-        "    }\n"
-        "}";
+    const QByteArray expected = "{\n"
+                                "    \"meta\": {\n"
+                                "        \"status\": 200\n"
+                                "    },\n"
+                                "    \"data\": {\n"
+                                "        \"threads\": [\n"
+                                "            {\n"
+                                "                \"id\": \"1000\",\n"
+                                "                \"fork\": \"main\",\n"
+                                "                \"commentCount\": 2,\n"
+                                "                \"comments\": [\n"
+                                "                    {\n"
+                                "                        \"id\": \"c\\\"1\",\n"
+                                "                        \"no\": 3,\n"
+                                "                        \"vposMs\": 1234.5,\n"
+                                "                        \"body\": \"引用\\\"と,\\n改行\",\n"
+                                "                        \"commands\": [\n"
+                                "                            \"ue\",\n"
+                                "                            \"\",\n"
+                                "                            \"red\"\n"
+                                "                        ],\n"
+                                "                        \"userId\": \"u\\\"1\",\n"
+                                "                        \"isPremium\": true,\n"
+                                "                        \"score\": 0,\n"
+                                "                        \"postedAt\": \"2024-05-01T09:30:00.000Z\",\n"
+                                "                        \"nicoruCount\": 0,\n"
+                                "                        \"nicoruId\": null,\n"
+                                "                        \"source\": \"leaf\",\n"
+                                "                        \"isMyPost\": false\n"
+                                "                    },\n"
+                                "                    {\n"
+                                "                        \"id\": 7,\n"
+                                "                        \"no\": \"x\",\n"
+                                "                        \"vposMs\": 1e+21,\n"
+                                "                        \"body\": \"\\u0001\\ud800\",\n"
+                                "                        \"commands\": [],\n"
+                                "                        \"userId\": \"u2\",\n"
+                                "                        \"isPremium\": false,\n"
+                                "                        \"score\": 0,\n"
+                                "                        \"postedAt\": 1.5e-7,\n"
+                                "                        \"nicoruCount\": 0,\n"
+                                "                        \"nicoruId\": null,\n"
+                                "                        \"source\": \"leaf\",\n"
+                                "                        \"isMyPost\": false\n"
+                                "                    }\n"
+                                "                ]\n"
+                                "            }\n"
+                                "        ]\n"
+                                "    }\n"
+                                "}";
     QCOMPARE(exportJson(store.comments()), expected);
 }
 
 void TestCommentExport::csvText()
 {
     const CommentStore store = importStore(kSample);
-    const QByteArray expected = "\xEF\xBB\xBF再生時間(ms),再生時間(表記),コメント,コマンド,ユーザーID,プレミアム,投稿日時\n"
-                                "1234.5,\"00:01\",\"引用\"\"と,\n改行\",\"ue  red\",\"u\"\"1\",1,\"2024-05-01T09:30:00.000Z\"\n"
-                                "1e+21,\"16666666666666666:00\",\"\x01\xEF\xBF\xBD\",\"\",\"u2\",0,\"1.5e-7\"\n";
+    const QByteArray expected
+        = "\xEF\xBB\xBF再生時間(ms),再生時間(表記),コメント,コマンド,ユーザーID,プレミアム,投稿日時\n"
+          "1234.5,\"00:01\",\"引用\"\"と,\n改行\",\"ue  red\",\"u\"\"1\",1,\"2024-05-01T09:30:00.000Z\"\n"
+          "1e+21,\"16666666666666666:00\",\"\x01\xEF\xBF\xBD\",\"\",\"u2\",0,\"1.5e-7\"\n";
     QCOMPARE(exportCsv(store.comments()), expected);
 }
 

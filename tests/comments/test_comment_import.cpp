@@ -122,25 +122,63 @@ void TestCommentImport::fieldMapping_data()
     QTest::addColumn<QString>("postedAt");
     const QString now = QStringLiteral("2026-01-02T03:04:05.678Z");
     const QString rnd = QStringLiteral("0.4170219611353406");
-    QTest::newRow("all given") << QByteArray(R"({"id":"c1","no":9,"vposMs":1234.5,"body":"やあ","commands":["ue","red"],"userId":"u","isPremium":true,"postedAt":"2024-05-01T09:30:00.000Z"})")
-                               << "c1" << 1234.5 << "やあ" << "ue|red" << "u" << true << "2024-05-01T09:30:00.000Z";
-    QTest::newRow("vposMs 0 falls to vpos") << QByteArray(R"({"vposMs":0,"vpos":150})") << rnd << 1500.0 << "" << "" << "user" << false << now;
-    QTest::newRow("negative vpos") << QByteArray(R"({"vpos":-2.5})") << rnd << -25.0 << "" << "" << "user" << false << now;
-    QTest::newRow("content when body empty") << QByteArray(R"({"body":"","content":"c"})") << rnd << 0.0 << "c" << "" << "user" << false << now;
-    QTest::newRow("commands text split at spaces") << QByteArray(R"({"commands":"ue  red "})") << rnd << 0.0 << "" << "ue||red|" << "user" << false << now;
-    QTest::newRow("other white space stays in words") << QByteArray("{\"commands\":\"a\\tb\u3000c\"}") << rnd << 0.0 << "" << QString::fromUtf8("a\tb\u3000c") << "user" << false << now;
-    QTest::newRow("empty list wins over mail") << QByteArray(R"({"commands":[],"mail":"red"})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("empty text falls to mail") << QByteArray(R"({"commands":"","mail":"big shita"})") << rnd << 0.0 << "" << "big|shita" << "user" << false << now;
-    QTest::newRow("user_id") << QByteArray(R"({"userId":"","user_id":"alt"})") << rnd << 0.0 << "" << "" << "alt" << false << now;
-    QTest::newRow("premium 1") << QByteArray(R"({"premium":1})") << rnd << 0.0 << "" << "" << "user" << true << now;
-    QTest::newRow("premium text 1") << QByteArray(R"({"premium":"1"})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("premium 2") << QByteArray(R"({"premium":2})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("isPremium text") << QByteArray(R"({"isPremium":"no"})") << rnd << 0.0 << "" << "" << "user" << true << now;
-    QTest::newRow("isPremium false, premium 1") << QByteArray(R"({"isPremium":false,"premium":1})") << rnd << 0.0 << "" << "" << "user" << true << now;
-    QTest::newRow("id 0 is not given") << QByteArray(R"({"id":0})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("postedAt empty") << QByteArray(R"({"postedAt":""})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("unknown keys ignored") << QByteArray(R"({"score":5,"nicoruCount":1,"source":"leaf","isMyPost":true,"x":{"deep":[1,2]}})") << rnd << 0.0 << "" << "" << "user" << false << now;
-    QTest::newRow("escaped key") << QByteArray(R"({"\u0062ody":"b"})") << rnd << 0.0 << "b" << "" << "user" << false << now;
+    QTest::newRow("all given") << QByteArray(
+        R"({"id":"c1","no":9,"vposMs":1234.5,"body":"やあ","commands":["ue","red"],"userId":"u","isPremium":true,"postedAt":"2024-05-01T09:30:00.000Z"})")
+                               << "c1" << 1234.5 << "やあ"
+                               << "ue|red"
+                               << "u" << true << "2024-05-01T09:30:00.000Z";
+    QTest::newRow("vposMs 0 falls to vpos") << QByteArray(R"({"vposMs":0,"vpos":150})") << rnd << 1500.0 << ""
+                                            << ""
+                                            << "user" << false << now;
+    QTest::newRow("negative vpos") << QByteArray(R"({"vpos":-2.5})") << rnd << -25.0 << ""
+                                   << ""
+                                   << "user" << false << now;
+    QTest::newRow("content when body empty") << QByteArray(R"({"body":"","content":"c"})") << rnd << 0.0 << "c"
+                                             << ""
+                                             << "user" << false << now;
+    QTest::newRow("commands text split at spaces") << QByteArray(R"({"commands":"ue  red "})") << rnd << 0.0 << ""
+                                                   << "ue||red|"
+                                                   << "user" << false << now;
+    QTest::newRow("other white space stays in words") << QByteArray("{\"commands\":\"a\\tb\u3000c\"}") << rnd << 0.0 << ""
+                                                      << QString::fromUtf8("a\tb\u3000c") << "user" << false << now;
+    QTest::newRow("empty list wins over mail") << QByteArray(R"({"commands":[],"mail":"red"})") << rnd << 0.0 << ""
+                                               << ""
+                                               << "user" << false << now;
+    QTest::newRow("empty text falls to mail") << QByteArray(R"({"commands":"","mail":"big shita"})") << rnd << 0.0 << ""
+                                              << "big|shita"
+                                              << "user" << false << now;
+    QTest::newRow("user_id") << QByteArray(R"({"userId":"","user_id":"alt"})") << rnd << 0.0 << ""
+                             << ""
+                             << "alt" << false << now;
+    QTest::newRow("premium 1") << QByteArray(R"({"premium":1})") << rnd << 0.0 << ""
+                               << ""
+                               << "user" << true << now;
+    QTest::newRow("premium text 1") << QByteArray(R"({"premium":"1"})") << rnd << 0.0 << ""
+                                    << ""
+                                    << "user" << false << now;
+    QTest::newRow("premium 2") << QByteArray(R"({"premium":2})") << rnd << 0.0 << ""
+                               << ""
+                               << "user" << false << now;
+    QTest::newRow("isPremium text") << QByteArray(R"({"isPremium":"no"})") << rnd << 0.0 << ""
+                                    << ""
+                                    << "user" << true << now;
+    QTest::newRow("isPremium false, premium 1") << QByteArray(R"({"isPremium":false,"premium":1})") << rnd << 0.0 << ""
+                                                << ""
+                                                << "user" << true << now;
+    QTest::newRow("id 0 is not given") << QByteArray(R"({"id":0})") << rnd << 0.0 << ""
+                                       << ""
+                                       << "user" << false << now;
+    QTest::newRow("postedAt empty") << QByteArray(R"({"postedAt":""})") << rnd << 0.0 << ""
+                                    << ""
+                                    << "user" << false << now;
+    QTest::newRow("unknown keys ignored")
+        << QByteArray(R"({"score":5,"nicoruCount":1,"source":"leaf","isMyPost":true,"x":{"deep":[1,2]}})") << rnd << 0.0
+        << ""
+        << ""
+        << "user" << false << now;
+    QTest::newRow("escaped key") << QByteArray(R"({"\u0062ody":"b"})") << rnd << 0.0 << "b"
+                                 << ""
+                                 << "user" << false << now;
 }
 
 void TestCommentImport::fieldMapping()

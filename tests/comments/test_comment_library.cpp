@@ -23,9 +23,8 @@ void TestCommentLibrary::importAppliesResetsStoreAndRefreshInOneStep()
 {
     CommentLibrary library;
     QStringList events;
-    connect(&library, &CommentLibrary::aboutToReplaceComments, [&] {
-        events << QStringLiteral("reset(%1)").arg(library.store().size());
-    });
+    connect(&library, &CommentLibrary::aboutToReplaceComments,
+        [&] { events << QStringLiteral("reset(%1)").arg(library.store().size()); });
     connect(&library, &CommentLibrary::commentsChanged, [&] {
         events << QStringLiteral("changed(%1,v%2)").arg(library.store().size()).arg(library.store().commentsVersion());
     });

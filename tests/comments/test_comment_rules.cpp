@@ -55,15 +55,22 @@ void TestCommentRules::commands_data()
     QTest::addColumn<bool>("big");
     QTest::addColumn<bool>("small");
     const int naka = int(CommentPosition::Naka), ue = int(CommentPosition::Ue), shita = int(CommentPosition::Shita);
-    QTest::newRow("empty") << QStringList{} << "#123456" << "#123456" << naka << false << false;
-    QTest::newRow("red then blue") << QStringList{"red", "blue"} << "#ffffff" << "#759fff" << naka << false << false;
-    QTest::newRow("ue then shita") << QStringList{"ue", "shita"} << "#ffffff" << "#ffffff" << shita << false << false;
-    QTest::newRow("184") << QStringList{"184"} << "#ffffff" << "#ffffff" << naka << false << false;
-    QTest::newRow("big and small") << QStringList{"big", "small"} << "#ffffff" << "#ffffff" << naka << true << true;
-    QTest::newRow("empty default") << QStringList{} << "" << "#ffffff" << naka << false << false;
-    QTest::newRow("case and naka") << QStringList{"RED", "naka", "", "ue", "naka"} << "#ffffff" << "#ffffff" << ue << false << false;
-    QTest::newRow("all colours")
-        << QStringList{"green", "yellow", "purple", "black"} << "#ffffff" << "#333333" << naka << false << false;
+    QTest::newRow("empty") << QStringList{} << "#123456"
+                           << "#123456" << naka << false << false;
+    QTest::newRow("red then blue") << QStringList{"red", "blue"} << "#ffffff"
+                                   << "#759fff" << naka << false << false;
+    QTest::newRow("ue then shita") << QStringList{"ue", "shita"} << "#ffffff"
+                                   << "#ffffff" << shita << false << false;
+    QTest::newRow("184") << QStringList{"184"} << "#ffffff"
+                         << "#ffffff" << naka << false << false;
+    QTest::newRow("big and small") << QStringList{"big", "small"} << "#ffffff"
+                                   << "#ffffff" << naka << true << true;
+    QTest::newRow("empty default") << QStringList{} << ""
+                                   << "#ffffff" << naka << false << false;
+    QTest::newRow("case and naka") << QStringList{"RED", "naka", "", "ue", "naka"} << "#ffffff"
+                                   << "#ffffff" << ue << false << false;
+    QTest::newRow("all colours") << QStringList{"green", "yellow", "purple", "black"} << "#ffffff"
+                                 << "#333333" << naka << false << false;
 }
 
 void TestCommentRules::commands()

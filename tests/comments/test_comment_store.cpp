@@ -92,11 +92,13 @@ void TestCommentStore::sortMatchesAStableSortOnAnyTimes()
     uint32_t state = 12345;
     for (size_t i = 0; i < comments.size(); ++i) {
         state = state * 1664525u + 1013904223u;
-        comments[i].vposMs = (state >> 28) < 3 ? special[(state >> 8) % std::size(special)] : double(int(state % 2000) - 500);
+        comments[i].vposMs = (state >> 28) < 3 ? special[(state >> 8) % std::size(special)]
+                                               : double(int(state % 2000) - 500);
         comments[i].no = CommentValue::number(double(i)); // the original position
     }
     std::vector<Comment> expected = comments;
-    std::stable_sort(expected.begin(), expected.end(), [](const Comment& a, const Comment& b) { return a.vposMs < b.vposMs; });
+    std::stable_sort(
+        expected.begin(), expected.end(), [](const Comment& a, const Comment& b) { return a.vposMs < b.vposMs; });
     sortByTime(comments);
     for (size_t i = 0; i < comments.size(); ++i)
         QCOMPARE(comments[i].no.toNumber(), expected[i].no.toNumber());

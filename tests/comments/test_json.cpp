@@ -127,7 +127,8 @@ void TestJson::replacesMalformedUtf8InsideStrings_data()
     QTest::newRow("truncated 3-byte then quote") << QByteArray("\"\xE3\x81\"") << QString::fromUtf16(u"\uFFFD");
     QTest::newRow("overlong") << QByteArray("\"\xC0\xAF\"") << QString::fromUtf16(u"\uFFFD\uFFFD");
     QTest::newRow("surrogate encoded") << QByteArray("\"\xED\xA0\x80\"") << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("above U+10FFFF") << QByteArray("\"\xF4\x90\x80\x80\"") << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD\uFFFD");
+    QTest::newRow("above U+10FFFF") << QByteArray("\"\xF4\x90\x80\x80\"")
+                                    << QString::fromUtf16(u"\uFFFD\uFFFD\uFFFD\uFFFD");
     QTest::newRow("valid 4-byte") << QByteArray("\"\xF0\x9F\x98\x80\"") << QString::fromUtf8("😀");
     QTest::newRow("bad lead then ascii") << QByteArray("\"\xFFok\"") << QString::fromUtf16(u"\uFFFDok");
 }
@@ -157,8 +158,8 @@ void TestJson::refusesInvalidDocuments_data()
 {
     QTest::addColumn<QByteArray>("json");
     for (const char* bad : {"", " ", "{", "[1,]", "{\"a\":1,}", "{'a':1}", "01", "1.", ".5", "+1", "-", "1e", "NaN",
-                            "Infinity", "tru", "nulll", "[1] [2]", "\"\\x\"", "\"\\u12g4\"", "\"a\nb\"",
-                            "\"unterminated", "{\"a\" 1}", "[1 2]", "\xEF\xBB\xBF[1]"})
+             "Infinity", "tru", "nulll", "[1] [2]", "\"\\x\"", "\"\\u12g4\"", "\"a\nb\"", "\"unterminated", "{\"a\" 1}",
+             "[1 2]", "\xEF\xBB\xBF[1]"})
         QTest::newRow(bad) << QByteArray(bad);
 }
 
@@ -181,23 +182,24 @@ void TestJson::refusesExcessiveNesting()
 void TestJson::writesIndentedTextLikeStringify()
 {
     const JsonValue value = *parseJson(R"({"a":[1,[],{},{"b":null}],"c":{},"d":"x","e":-0,"f":[true,false]})");
-    QCOMPARE(writeJson(value), QByteArray("{\n"
-                                           "    \"a\": [\n"
-                                           "        1,\n"
-                                           "        [],\n"
-                                           "        {},\n"
-                                           "        {\n"
-                                           "            \"b\": null\n"
-                                           "        }\n"
-                                           "    ],\n"
-                                           "    \"c\": {},\n"
-                                           "    \"d\": \"x\",\n"
-                                           "    \"e\": 0,\n"
-                                           "    \"f\": [\n"
-                                           "        true,\n"
-                                           "        false\n"
-                                           "    ]\n"
-                                           "}"));
+    QCOMPARE(writeJson(value),
+        QByteArray("{\n"
+                   "    \"a\": [\n"
+                   "        1,\n"
+                   "        [],\n"
+                   "        {},\n"
+                   "        {\n"
+                   "            \"b\": null\n"
+                   "        }\n"
+                   "    ],\n"
+                   "    \"c\": {},\n"
+                   "    \"d\": \"x\",\n"
+                   "    \"e\": 0,\n"
+                   "    \"f\": [\n"
+                   "        true,\n"
+                   "        false\n"
+                   "    ]\n"
+                   "}"));
     QCOMPARE(writeJson(JsonArray{}), QByteArray("[]"));
     QCOMPARE(writeJson(JsonValue(7)), QByteArray("7"));
 }

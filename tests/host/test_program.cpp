@@ -42,7 +42,7 @@ Run runProgram(const QStringList& args, int timeoutMs = 20000)
     if (!process.waitForFinished(timeoutMs))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
-            process.readAllStandardError()};
+        process.readAllStandardError()};
 }
 
 QByteArray readFile(const QString& path)
@@ -57,7 +57,6 @@ const QByteArray kComments = R"({"data":{"threads":[{"comments":[
 ]}]}})";
 
 } // namespace
-
 
 void TestProgram::exportWritesExactlyTheExportTexts()
 {
@@ -130,12 +129,15 @@ void TestProgram::snapshotWritesTheComposedFrame()
         file.write(json);
         return file.fileName();
     };
-    const QString withComment = writeComments("one.json", R"([{"body":"ＷＷＷＷＷＷ","vposMs":500,"commands":["ue","red"]}])");
+    const QString withComment = writeComments(
+        "one.json", R"([{"body":"ＷＷＷＷＷＷ","vposMs":500,"commands":["ue","red"]}])");
     const QString none = writeComments("none.json", "[]");
 
-    const Run run = runProgram({"snapshot", video, withComment, "--at", "1", "--size", "320x180", "-o", dir.filePath("a.png")});
+    const Run run = runProgram(
+        {"snapshot", video, withComment, "--at", "1", "--size", "320x180", "-o", dir.filePath("a.png")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(runProgram({"snapshot", video, none, "--at", "1", "--size", "320x180", "-o", dir.filePath("b.png")}).exitCode, 0);
+    QCOMPARE(
+        runProgram({"snapshot", video, none, "--at", "1", "--size", "320x180", "-o", dir.filePath("b.png")}).exitCode, 0);
     const QImage a(dir.filePath("a.png"));
     const QImage b(dir.filePath("b.png"));
     QCOMPARE(a.size(), QSize(320, 180));
@@ -145,8 +147,12 @@ void TestProgram::snapshotWritesTheComposedFrame()
     QVERIFY(a.copy(topRow) != b.copy(topRow));
     QCOMPARE(a.copy(0, 120, 320, 60), b.copy(0, 120, 320, 60));
 
-    QCOMPARE(runProgram({"snapshot", dir.filePath("missing.mp4"), none, "--at", "1", "-o", dir.filePath("c.png")}).exitCode, 1);
-    QCOMPARE(runProgram({"snapshot", video, writeComments("bad.json", "{"), "--at", "1", "-o", dir.filePath("c.png")}).exitCode, 2);
+    QCOMPARE(
+        runProgram({"snapshot", dir.filePath("missing.mp4"), none, "--at", "1", "-o", dir.filePath("c.png")}).exitCode,
+        1);
+    QCOMPARE(
+        runProgram({"snapshot", video, writeComments("bad.json", "{"), "--at", "1", "-o", dir.filePath("c.png")}).exitCode,
+        2);
     QCOMPARE(runProgram({"snapshot", video, none}).exitCode, 64);
     QVERIFY(!QFile::exists(dir.filePath("c.png")));
 }
@@ -178,13 +184,13 @@ void TestProgram::denseCommentsPlayInARealWindow()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process.setProcessEnvironment(env);
-    process.start(xvfbRun, {"-a", "-s", "-screen 0 1920x1080x24", QStringLiteral(LUMAFLUX_PROGRAM), video,
-                            QStringLiteral(STORM_COMMENTS), "--action", "close-title", "--action", "play",
-                            "--quit-after", "10000", "--frame-stats"});
+    process.start(xvfbRun,
+        {"-a", "-s", "-screen 0 1920x1080x24", QStringLiteral(LUMAFLUX_PROGRAM), video, QStringLiteral(STORM_COMMENTS),
+            "--action", "close-title", "--action", "play", "--quit-after", "10000", "--frame-stats"});
     QVERIFY(process.waitForFinished(60000));
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(QString::number(process.exitCode()) + u'\n' + process.readAllStandardError()));
+        qPrintable(QString::number(process.exitCode()) + u'\n' + process.readAllStandardError()));
     // It played: the overlay was composed frame after frame.
     const QRegularExpressionMatch composed = QRegularExpression(QStringLiteral("; (\\d+) overlay frames composed"))
                                                  .match(QString::fromUtf8(out));

@@ -88,7 +88,8 @@ void TestCommentTable::lowerCasingIsFullAndLanguageIndependent_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("lowered");
-    QTest::newRow("ascii") << "ABC" << "abc";
+    QTest::newRow("ascii") << "ABC"
+                           << "abc";
     QTest::newRow("dotted I") << QString::fromUtf8("İ") << QString::fromUtf8("i\u0307");
     QTest::newRow("final sigma") << QString::fromUtf8("ΟΔΟΣ ΣΑ") << QString::fromUtf8("οδος σα");
     QTest::newRow("lone sigma") << QString::fromUtf8("Σ") << QString::fromUtf8("σ");

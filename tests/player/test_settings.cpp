@@ -78,21 +78,22 @@ void TestSettings::optionLists()
 {
     const auto fonts = SettingsController::fontOptions();
     QCOMPARE(fonts.size(), 9);
-    QCOMPARE(fonts[2].toMap()[QStringLiteral("value")].toString(), QStringLiteral("'MS PGothic', 'ＭＳ Ｐゴシック', sans-serif"));
+    QCOMPARE(fonts[2].toMap()[QStringLiteral("value")].toString(),
+        QStringLiteral("'MS PGothic', 'ＭＳ Ｐゴシック', sans-serif"));
     QCOMPARE(fonts[2].toMap()[QStringLiteral("label")].toString(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(SettingsController::outlineStyleOptions().size(), 4);
     const auto effects = SettingsController::textEffectOptions();
     QCOMPARE(effects.size(), 15);
     QCOMPARE(effects.last().toMap()[QStringLiteral("label")].toString(), QStringLiteral("🌀 360°全方位から直進飛来"));
     QCOMPARE(SettingsController::fontModeOptions()[1].toMap()[QStringLiteral("label")].toString(),
-             QStringLiteral("📁 フォントファイル指定"));
+        QStringLiteral("📁 フォントファイル指定"));
 }
 
 void TestSettings::fontFileLoadingAndFailure()
 {
     QString fontPath;
-    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
+        QDirIterator::Subdirectories);
     if (it.hasNext())
         fontPath = it.next();
     if (fontPath.isEmpty())
@@ -105,13 +106,14 @@ void TestSettings::fontFileLoadingAndFailure()
     s.loadFontFile(fontPath);
     QVERIFY(loaded.wait(5000));
     QCOMPARE(loaded.first().first().toString(),
-             QStringLiteral("フォント「%1」の読み込みに成功しました！").arg(QFileInfo(fontPath).fileName()));
+        QStringLiteral("フォント「%1」の読み込みに成功しました！").arg(QFileInfo(fontPath).fileName()));
     QCOMPARE(s.customFontFamily(), QStringLiteral("'CustomFont_1700000000123', sans-serif"));
     QCOMPARE(s.fontMode(), QStringLiteral("preset")); // loading never changes the mode
     // The family name reaches the loaded face.
     QFont font(QStringLiteral("CustomFont_1700000000123"));
     QVERIFY(!QFont::substitutes(QStringLiteral("CustomFont_1700000000123")).isEmpty());
-    QCOMPARE(QFontInfo(font).family().toLower(), QFont::substitutes(QStringLiteral("CustomFont_1700000000123")).first().toLower());
+    QCOMPARE(QFontInfo(font).family().toLower(),
+        QFont::substitutes(QStringLiteral("CustomFont_1700000000123")).first().toLower());
 
     // A file that is not a font fails and leaves the loaded font in force.
     QTemporaryDir dir;

@@ -117,10 +117,13 @@ void TestStageController::keyRules_data()
     QTest::addColumn<double>("time");
     const int none = Qt::NoModifier;
     QTest::newRow("space") << int(Qt::Key_Space) << none << false << nothing() << true << 1 << 30.0;
-    QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << nothing() << true << 1 << 30.0;
-    QTest::newRow("ctrl space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << false << nothing() << false << 0 << 30.0;
+    QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << false << nothing() << true << 1
+                                 << 30.0;
+    QTest::newRow("ctrl space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << false << nothing() << false << 0
+                                << 30.0;
     QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << false << nothing() << false << 0 << 30.0;
-    QTest::newRow("meta right") << int(Qt::Key_Right) << int(Qt::MetaModifier) << false << nothing() << false << 0 << 30.0;
+    QTest::newRow("meta right") << int(Qt::Key_Right) << int(Qt::MetaModifier) << false << nothing() << false << 0
+                                << 30.0;
     QTest::newRow("space held") << int(Qt::Key_Space) << none << true << nothing() << true << 0 << 30.0;
     QTest::newRow("right") << int(Qt::Key_Right) << none << false << nothing() << true << 0 << 35.0;
     QTest::newRow("right repeated") << int(Qt::Key_Right) << none << true << nothing() << true << 0 << 35.0;

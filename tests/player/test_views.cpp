@@ -146,7 +146,7 @@ void TestViews::refusedImportShowsTheMessage()
     QVERIFY(box);
     QTRY_VERIFY(box->property("visible").toBool());
     QCOMPARE(w.window->findChild<QQuickItem*>(QStringLiteral("messageText"))->property("text").toString(),
-             QStringLiteral("JSONファイルの解析に失敗しました"));
+        QStringLiteral("JSONファイルの解析に失敗しました"));
 }
 
 void TestViews::rowClickJumps()
@@ -200,7 +200,6 @@ void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
     QVERIFY(!w.session->settings()->myPremium());
     QVERIFY(!w.item("myPremiumToggle")->hasActiveFocus());
 }
-
 
 // Qt Quick makes its dialogs from QML files of its own on first use: each one
 // the program can show opens (a missing module there ends the program) and

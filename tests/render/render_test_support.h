@@ -57,7 +57,7 @@ struct CommentSpec {
     double vposMs = 0;
     QString body;
     QStringList commands = {};
-    QString id = {};       // empty: "c<index>"
+    QString id = {};        // empty: "c<index>"
     bool numericId = false; // the id as a JSON number (id must be digits)
 };
 
@@ -93,7 +93,7 @@ inline double differingShare(const QImage& a, const QImage& b, int threshold)
         const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
             const int d = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                    std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+                std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
             if (d > threshold)
                 ++differing;
         }

@@ -16,7 +16,7 @@ namespace {
 
 // Draws one comment directly onto a flat background and returns the picture.
 QImage drawOne(const QString& text, OutlineStyle style, int strokeW, double scaleRatio, int fontSize,
-               QColor fill = Qt::white, QColor background = Qt::transparent)
+    QColor fill = Qt::white, QColor background = Qt::transparent)
 {
     QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
@@ -53,8 +53,14 @@ std::vector<Run> runsOnRow(const QImage& image, int y, Pred pred)
     return runs;
 }
 
-bool isBlack(QRgb p) { return qAlpha(p) > 200 && qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60; }
-bool isWhite(QRgb p) { return qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; }
+bool isBlack(QRgb p)
+{
+    return qAlpha(p) > 200 && qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60;
+}
+bool isWhite(QRgb p)
+{
+    return qAlpha(p) > 200 && qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+}
 
 } // namespace
 
@@ -118,10 +124,7 @@ private slots:
         QCOMPARE(commentFontFamily(s), QStringLiteral("Impact, sans-serif"));
     }
 
-    void oneLine()
-    {
-        QCOMPARE(oneLineText(u"a\nb\r\nc\td\fe"), QStringLiteral("a b  c d e"));
-    }
+    void oneLine() { QCOMPARE(oneLineText(u"a\nb\r\nc\td\fe"), QStringLiteral("a b  c d e")); }
 
     void widthCacheOnTheRecord()
     {
@@ -231,8 +234,8 @@ private slots:
     {
         // 1920 px picture: strokeW 11, white outline 11 + near(4.52) = 16.
         const double s = 1920 / 850.0;
-        const QImage image = drawOne(QStringLiteral("I"), OutlineStyle::Double, 11, s, 100, QColor("#ff7575"),
-                                     QColor(0, 0, 255));
+        const QImage image = drawOne(
+            QStringLiteral("I"), OutlineStyle::Double, 11, s, 100, QColor("#ff7575"), QColor(0, 0, 255));
         const int row = 150 - 36;
         const std::vector<Run> white = runsOnRow(image, row, isWhite);
         const std::vector<Run> black = runsOnRow(image, row, isBlack);
@@ -288,7 +291,8 @@ private slots:
             QSKIP("no colour emoji font on this machine");
         const double emojiWidth = measureTextWidth(font, party);
         QVERIFY(emojiWidth > 40);
-        QCOMPARE(measureTextWidth(font, party + QStringLiteral("I")), emojiWidth + measureTextWidth(font, QStringLiteral("I")));
+        QCOMPARE(measureTextWidth(font, party + QStringLiteral("I")),
+            emojiWidth + measureTextWidth(font, QStringLiteral("I")));
         // The I's outline starts after the emoji.
         const QPainterPath path = textPath(font, party + QStringLiteral("I"), QPointF(0, 0));
         QVERIFY(path.boundingRect().left() > emojiWidth - 1);
@@ -316,8 +320,8 @@ private slots:
     void speechTrigger()
     {
         CommentStore store;
-        fillStore(store, {{1000, "hello"}, {1000, "five as text", {}, "5"}, {1000, "five", {}, "5", true},
-                          {3000, "later"}});
+        fillStore(
+            store, {{1000, "hello"}, {1000, "five as text", {}, "5"}, {1000, "five", {}, "5", true}, {3000, "later"}});
         QStringList spoken;
         bool speechOn = true;
         CommentPass pass([&](QStringView body) {

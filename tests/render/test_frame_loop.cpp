@@ -29,7 +29,7 @@ private slots:
     {
         QTest::addColumn<double>("hz");
         QTest::addColumn<int>("drawsPerSecond");
-        QTest::addColumn<int>("period");    // pattern repeats every `period` refreshes
+        QTest::addColumn<int>("period"); // pattern repeats every `period` refreshes
         QTest::addColumn<int>("drawsPerPeriod");
         QTest::newRow("60 Hz") << 60.0 << 60 << 1 << 1;
         QTest::newRow("120 Hz") << 120.0 << 120 << 1 << 1;
@@ -47,8 +47,7 @@ private slots:
         QCOMPARE(std::count(drawn.begin(), drawn.begin() + int(hz), true), drawsPerSecond);
         QVERIFY(std::count(drawn.begin(), drawn.end(), true) <= 1200 + 1);
         for (size_t block = 0; block + size_t(period) <= drawn.size(); block += size_t(period))
-            QCOMPARE(std::count(drawn.begin() + long(block), drawn.begin() + long(block) + period, true),
-                     drawsPerPeriod);
+            QCOMPARE(std::count(drawn.begin() + long(block), drawn.begin() + long(block) + period, true), drawsPerPeriod);
         if (period > 1) // the first refresh of each cycle draws
             QVERIFY(drawn[0] && drawn[size_t(period)]);
     }
@@ -89,7 +88,8 @@ private slots:
         RendererHooks hooks;
         hooks.requestRefresh = [&] { calls << "refresh"; };
         hooks.updateRealtimeLog = [&](double) { calls << "log"; };
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
+        OverlayRenderer renderer(
+            store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.renderLoop(10);
         renderer.renderLoop(11); // not due: still asks for the next refresh
         QCOMPARE(calls, (QStringList{"refresh", "log", "refresh"}));
@@ -205,7 +205,8 @@ private slots:
         RendererHooks hooks;
         hooks.isRecording = [] { return true; };
         hooks.stopRecording = [&] { ++stops; };
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
+        OverlayRenderer renderer(
+            store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.onMediaEnded();
         QCOMPARE(renderer.frameClock().inExtension(), extends);
         QCOMPARE(stops, extends ? 0 : 1);
@@ -245,7 +246,8 @@ private slots:
         hooks.stopRecording = [&] { ++stops; };
         hooks.setCurrentTimeText = [&](const QString& text) { timeText = text; };
         hooks.updateRealtimeLog = [&](double t) { logTime = t; };
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
+        OverlayRenderer renderer(
+            store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.onMediaEnded();
         QVERIFY(renderer.frameClock().inExtension());
 

@@ -58,7 +58,8 @@ private slots:
         QTest::addColumn<QSize>("stage");
         QTest::addColumn<QSize>("video");
         QTest::addColumn<QRect>("box");
-        QTest::newRow("wide video, bars above and below") << QSize(1000, 700) << QSize(1920, 1080) << QRect(0, 69, 1000, 563);
+        QTest::newRow("wide video, bars above and below")
+            << QSize(1000, 700) << QSize(1920, 1080) << QRect(0, 69, 1000, 563);
         QTest::newRow("4:3 video, bars at the sides") << QSize(1000, 562) << QSize(640, 480) << QRect(126, 0, 749, 562);
         QTest::newRow("same aspect fills the stage") << QSize(1280, 720) << QSize(1920, 1080) << QRect(0, 0, 1280, 720);
     }
@@ -221,8 +222,8 @@ private slots:
         // The centred fixed comments stand at x = (850 - w) / 2: column 425 is inside them.
         const int bottomBaseline = 478 - 30;
         QVERIFY(std::abs(lowestRowNear(425) - (bottomBaseline + 2)) <= 1);
-        QVERIFY(std::abs(lowestRowBetween(425, 0, 46) - (38 + 2)) <= 1);          // ue row 0
-        QVERIFY(std::abs(lowestRowBetween(425, 47, 100) - (38 + 40 + 2)) <= 1);   // ue row 1: step 34 + 6
+        QVERIFY(std::abs(lowestRowBetween(425, 0, 46) - (38 + 2)) <= 1);        // ue row 0
+        QVERIFY(std::abs(lowestRowBetween(425, 47, 100) - (38 + 40 + 2)) <= 1); // ue row 1: step 34 + 6
         // Scrolling "I" a quarter of its way (elapsed 1500 of 6000): x = 850 - (850 + w) / 4.
         const double w = c[0]._wCacheVal;
         const int mid = int(850 - (850 + w) / 4 + w / 2);

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QTest>
 
-
 using namespace lumaflux;
 using namespace lumaflux::test;
 

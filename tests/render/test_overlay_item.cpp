@@ -54,7 +54,8 @@ private slots:
         OverlayFrameDriver* driver = nullptr;
         RendererHooks hooks;
         hooks.requestRefresh = [&] { driver->requestRefresh(); };
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; }, hooks);
+        OverlayRenderer renderer(
+            store, media, clock, [] { return ViewerSettings{}; }, hooks);
         renderer.resizeCanvas(QSize(320, 180));
         OverlayFrameDriver frameDriver(&window, renderer, &item, clock);
         driver = &frameDriver;

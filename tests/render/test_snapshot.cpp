@@ -1,8 +1,8 @@
 // The snapshot command: its arguments, and the frame it composes after
 // replaying playback from the start over a flat picture.
 #include "comment_import.h"
-#include "snapshot.h"
 #include "render_test_support.h"
+#include "snapshot.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -41,9 +41,9 @@ class SnapshotTest : public QObject {
 private slots:
     void arguments()
     {
-        const SnapshotOptions o = parseSnapshotArguments(
-            {"movie.mp4", "c.json", "--at", "12.5", "--size", "1280x720", "--speed", "1.5", "--outline-width", "0",
-             "--outline", "double", "--effect", "allaround360", "--font", "'MS PGothic', sans-serif", "-o", "f.png"});
+        const SnapshotOptions o = parseSnapshotArguments({"movie.mp4", "c.json", "--at", "12.5", "--size", "1280x720",
+            "--speed", "1.5", "--outline-width", "0", "--outline", "double", "--effect", "allaround360", "--font",
+            "'MS PGothic', sans-serif", "-o", "f.png"});
         QVERIFY2(o.ok(), qPrintable(o.error));
         QCOMPARE(o.videoPath, QStringLiteral("movie.mp4"));
         QCOMPARE(o.commentsPath, QStringLiteral("c.json"));

@@ -126,7 +126,10 @@ private slots:
             }
             break;
         }
-        case 3: paint.rainbow = true; paint.rainbowHue = 77; break;
+        case 3:
+            paint.rainbow = true;
+            paint.rainbowHue = 77;
+            break;
         case 4:
             paint.neon = true;
             paint.look.shadow = ShadowSpec{paint.look.fillColor, 10 * paint.scaleRatio, 0, 0}; // on a level
@@ -179,7 +182,8 @@ private slots:
         CommentStore store;
         std::vector<CommentSpec> specs;
         for (int i = 0; i < 30; ++i)
-            specs.push_back({i * 133.7, QStringLiteral("コメント%1 www").arg(i), i % 5 == 0 ? QStringList{"ue"} : QStringList{}});
+            specs.push_back(
+                {i * 133.7, QStringLiteral("コメント%1 www").arg(i), i % 5 == 0 ? QStringList{"ue"} : QStringList{}});
         fillStore(store, specs);
         QImage frames[2];
         for (int mode = 0; mode < 2; ++mode) {
@@ -207,7 +211,9 @@ private slots:
         for (int i = 0; i < 12; ++i)
             specs.push_back({1000, QStringLiteral("弾幕%1 burst").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) { return passFrame(pass, store, TextEffect::None, 1500, QColor(30, 60, 90)); };
+        auto frame = [&](CommentPass& pass) {
+            return passFrame(pass, store, TextEffect::None, 1500, QColor(30, 60, 90));
+        };
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
@@ -237,7 +243,9 @@ private slots:
         for (int i = 0; i < 8; ++i)
             specs.push_back({1000, QStringLiteral("ネオン%1 glow").arg(i), {"ue"}});
         fillStore(store, specs);
-        auto frame = [&](CommentPass& pass) { return passFrame(pass, store, TextEffect::Neon, 1000, QColor(30, 60, 90)); }; // blur 10
+        auto frame = [&](CommentPass& pass) {
+            return passFrame(pass, store, TextEffect::Neon, 1000, QColor(30, 60, 90));
+        }; // blur 10
         CommentPass unhurried;
         unhurried.painter().setBuildBudgetMs(1e9);
         const QImage exact = frame(unhurried);
@@ -247,8 +255,7 @@ private slots:
         const QImage first = frame(hurried);
         QVERIFY(hurried.painter().piecedThisFrame() >= 6);
         QVERIFY(differingShare(first, exact, 8) > 0.001);
-        for (int i = 0; i < 60 && differingShare(frame(hurried), exact, 0) > 0; ++i) {
-        }
+        for (int i = 0; i < 60 && differingShare(frame(hurried), exact, 0) > 0; ++i) { }
         QCOMPARE(differingShare(frame(hurried), exact, 0), 0.0);
     }
 };

@@ -210,12 +210,12 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
                 QCOMPARE(out[size_t(i)], over(pixel(i), dst[size_t(i)]));
         };
         expectRow([&](QRgb* d) { blendOver(d, src.data(), n); }, [&](int i) { return src[size_t(i)]; });
-        expectRow([&](QRgb* d) { blendOverFaded(d, src.data(), n, 77); },
-                  [&](int i) { return byteMul(src[size_t(i)], 77); });
+        expectRow(
+            [&](QRgb* d) { blendOverFaded(d, src.data(), n, 77); }, [&](int i) { return byteMul(src[size_t(i)], 77); });
         expectRow([&](QRgb* d) { blendTint(d, mask.data(), n, tint); },
-                  [&](int i) { return byteMul(tint, mask[size_t(i)]); });
+            [&](int i) { return byteMul(tint, mask[size_t(i)]); });
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
-                  [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
+            [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
     }
 }
 
@@ -271,14 +271,15 @@ void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem()
     for (int y = 0; y < actual.height(); ++y) {
         for (int x = 0; x < actual.width(); ++x) {
             const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                    std::abs(qBlue(a) - qBlue(e))});
+            const int d = std::max(
+                {std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))});
             total += d;
             differing += d > 24 ? 1 : 0;
         }
     }
     const double mean = total / (actual.width() * actual.height());
-    QVERIFY2(mean < 0.5 && differing < 60, qPrintable(QStringLiteral("mean %1, %2 pixels apart").arg(mean).arg(differing)));
+    QVERIFY2(
+        mean < 0.5 && differing < 60, qPrintable(QStringLiteral("mean %1, %2 pixels apart").arg(mean).arg(differing)));
 }
 
 void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
@@ -286,7 +287,7 @@ void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
     std::mt19937 rng(12);
     const Sprite sprite = randomSprite(rng, false);
     const SampledImage source{reinterpret_cast<const QRgb*>(sprite.image.constBits()), sprite.image.width(),
-                              sprite.image.height(), sprite.image.bytesPerLine() / 4};
+        sprite.image.height(), sprite.image.bytesPerLine() / 4};
     // Lines across and beside the image, of every length up to 20 and a long one:
     // the groups of eight and the shorter last group alike.
     for (int line = 0; line < 40; ++line) {

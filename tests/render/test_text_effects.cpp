@@ -27,8 +27,8 @@ QRect inkBounds(const QImage& image)
 }
 
 // One frame of a store at time t with an effect, drawn on a transparent 850 x 478 surface.
-QImage frameWith(CommentStore& store, TextEffect effect, double t,
-                 CommentPainter::Mode mode = CommentPainter::Mode::Direct)
+QImage frameWith(
+    CommentStore& store, TextEffect effect, double t, CommentPainter::Mode mode = CommentPainter::Mode::Direct)
 {
     CommentPass pass;
     pass.painter().setMode(mode);
@@ -49,11 +49,11 @@ private slots:
         QCOMPARE(hashString(u"あ"), 0x3042);
         // Wraps to a signed 32-bit value.
         QCOMPARE(hashString(u"aaaaaaaaaaaaaaaaaaaa"), int32_t(uint32_t(0) + [] {
-                     uint32_t h = 0;
-                     for (int i = 0; i < 20; ++i)
-                         h = 31u * h + 97u;
-                     return h;
-                 }()));
+            uint32_t h = 0;
+            for (int i = 0; i < 20; ++i)
+                h = 31u * h + 97u;
+            return h;
+        }()));
         QCOMPARE(hashMagnitude(INT32_MIN), int64_t(2147483648));
 
         CommentStore store;
@@ -66,8 +66,8 @@ private slots:
 
     void effectNames()
     {
-        const QStringList names{"none", "rainbow", "typewriter", "bounce", "rotate", "shake", "pulse", "wave",
-                                "blink", "glitch", "neon", "zoomin", "fadein", "allaround", "allaround360"};
+        const QStringList names{"none", "rainbow", "typewriter", "bounce", "rotate", "shake", "pulse", "wave", "blink",
+            "glitch", "neon", "zoomin", "fadein", "allaround", "allaround360"};
         for (const QString& name : names)
             QCOMPARE(textEffectName(textEffectFromName(name)), name);
         QCOMPARE(textEffectFromName(u"sparkle"), TextEffect::None);

@@ -25,7 +25,7 @@ constexpr double kDeviceBuffer = 0.25; // seconds asked of the device's buffer (
 constexpr double kPacedLead = 0.02;    // without a device: hand out this far ahead of the clock
 } // namespace
 
-AudioOutput::AudioOutput(MediaEngine* engine, const QAudioDevice& device) : m_engine(engine), m_device(device) {}
+AudioOutput::AudioOutput(MediaEngine* engine, const QAudioDevice& device) : m_engine(engine), m_device(device) { }
 
 AudioOutput::~AudioOutput()
 {
@@ -62,7 +62,7 @@ void AudioOutput::rateChanged()
     if (want != m_useDevice) {
         m_useDevice = want;
         if (!want)
-            stopDevice();  // other rates play without sound, paced by the clock
+            stopDevice(); // other rates play without sound, paced by the clock
     }
     tick();
 }
@@ -168,7 +168,8 @@ void AudioOutput::appendFrame(const AVFrame* frame)
         swr_free(&m_swr);
         AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_FLT, kRate, &in, AVSampleFormat(frame->format),
-                                frame->sample_rate, 0, nullptr) < 0
+                frame->sample_rate, 0, nullptr)
+                < 0
             || swr_init(m_swr) < 0) {
             swr_free(&m_swr);
             av_channel_layout_uninit(&in);
@@ -210,8 +211,8 @@ void AudioOutput::appendFrame(const AVFrame* frame)
     const size_t old = m_pcm.size();
     m_pcm.resize(old + size_t(capacity) * kChannels);
     uint8_t* outPtr = reinterpret_cast<uint8_t*>(m_pcm.data() + old);
-    const int n = swr_convert(m_swr, &outPtr, capacity, const_cast<const uint8_t**>(frame->extended_data),
-                              frame->nb_samples);
+    const int n = swr_convert(
+        m_swr, &outPtr, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     m_pcm.resize(old + size_t(std::max(0, n)) * kChannels);
     if (n <= 0)
         return;
@@ -223,7 +224,7 @@ void AudioOutput::appendFrame(const AVFrame* frame)
         skip = std::min(size_t(n), size_t(std::lround((m_trimTarget - chunkStart) * kRate)));
     if (skip > 0)
         m_pcm.erase(m_pcm.begin() + qsizetype(old), m_pcm.begin() + qsizetype(old + skip * kChannels));
-    if (old == m_readPos)  // nothing was pending: the first kept sample sets the read time
+    if (old == m_readPos) // nothing was pending: the first kept sample sets the read time
         m_readTime = chunkStart + double(skip) / kRate;
 }
 
@@ -240,7 +241,7 @@ void AudioOutput::handleFlush(int serial, double target)
     m_inputEnded = false;
     m_endPosted = false;
     if (m_sink) {
-        stopDevice();  // drop what the device still holds of the old position
+        stopDevice(); // drop what the device still holds of the old position
         startDevice();
     }
     if (m_engine->taps().active())
@@ -271,7 +272,7 @@ void AudioOutput::output()
 void AudioOutput::outputDevice()
 {
     if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-        stopDevice();  // the device went away: go on without it
+        stopDevice(); // the device went away: go on without it
         m_deviceFailed = true;
         m_useDevice = false;
         outputPaced();
@@ -304,8 +305,8 @@ void AudioOutput::outputDevice()
     static const bool debug = qEnvironmentVariableIntValue("LUMAFLUX_MEDIA_DEBUG");
     if (debug)
         qDebug("audio: state %d buf %d free %lld written %lld heard %.3f clock %.3f", int(m_sink->state()),
-               int(m_sink->bufferSize()), qint64(m_sink->bytesFree()), qint64(m_writtenFrames), heard,
-               m_engine->clock().now());
+            int(m_sink->bufferSize()), qint64(m_sink->bytesFree()), qint64(m_writtenFrames), heard,
+            m_engine->clock().now());
     // The device is the master while it plays what it was given; before it has started (a
     // device that starts late) and once it has run dry (the sound ended before the
     // picture) the clock runs on by itself.
@@ -315,16 +316,15 @@ void AudioOutput::outputDevice()
         m_lastHeard = heard;
         m_lastHeardChange = now;
     } else if (now - m_lastHeardChange > 1.0 && (buffered > 0 || pendingFrames() > 0)) {
-        stopDevice();  // the device does not play: pace the sound by the clock instead
+        stopDevice(); // the device does not play: pace the sound by the clock instead
         m_deviceFailed = true;
         m_useDevice = false;
         return;
     }
     if (m_inputEnded && pendingFrames() == 0 && buffered == 0 && !m_endPosted) {
         m_endPosted = true;
-        m_engine->postEvent([ev = m_engine->events().audioEnded, serial = m_serial, end = m_readTime] {
-            ev(serial, end);
-        });
+        m_engine->postEvent(
+            [ev = m_engine->events().audioEnded, serial = m_serial, end = m_readTime] { ev(serial, end); });
     }
 }
 
@@ -346,9 +346,8 @@ void AudioOutput::outputPaced()
     }
     if (m_inputEnded && pendingFrames() == 0 && now >= m_readTime && !m_endPosted) {
         m_endPosted = true;
-        m_engine->postEvent([ev = m_engine->events().audioEnded, serial = m_serial, end = m_readTime] {
-            ev(serial, end);
-        });
+        m_engine->postEvent(
+            [ev = m_engine->events().audioEnded, serial = m_serial, end = m_readTime] { ev(serial, end); });
     }
 }
 

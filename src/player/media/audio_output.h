@@ -43,7 +43,7 @@ private:
 
     MediaEngine* m_engine;
     QAudioDevice m_device;
-    bool m_useDevice = false;     // a device is wanted (rate 1, device present, not failed)
+    bool m_useDevice = false; // a device is wanted (rate 1, device present, not failed)
     QAudioSink* m_sink = nullptr;
     QIODevice* m_io = nullptr;
     QTimer* m_timer = nullptr;
@@ -55,13 +55,13 @@ private:
     PacketPtr m_packet = makePacket();
 
     int m_serial = 0;
-    double m_trimTarget = 0;        // drop sound before this after a seek
-    bool m_afterFlush = true;       // the next decoded sound is the first after a seek
-    double m_nextTime = 0;          // media time of the next sample to append
-    std::vector<float> m_pcm;       // interleaved pending sound
-    size_t m_readPos = 0;           // in floats
-    double m_readTime = 0;          // media time of the sample at m_readPos
-    bool m_inputEnded = false;      // the decoder has been drained
+    double m_trimTarget = 0;   // drop sound before this after a seek
+    bool m_afterFlush = true;  // the next decoded sound is the first after a seek
+    double m_nextTime = 0;     // media time of the next sample to append
+    std::vector<float> m_pcm;  // interleaved pending sound
+    size_t m_readPos = 0;      // in floats
+    double m_readTime = 0;     // media time of the sample at m_readPos
+    bool m_inputEnded = false; // the decoder has been drained
     bool m_endPosted = false;
 
     // Device bookkeeping since the last (re)start of the sink.

@@ -15,8 +15,7 @@ namespace lumaflux::media {
 namespace {
 
 // The memory layout of QImage's 32-bit formats (0xAARRGGBB in native words).
-constexpr AVPixelFormat kQtPixelFormat =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+constexpr AVPixelFormat kQtPixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
 
 AVPixelFormat normalizeFormat(AVPixelFormat f, bool& fullRange)
 {
@@ -40,7 +39,7 @@ int swsColorspace(const AVFrame* f)
     case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
     case AVCOL_SPC_BT470BG:
     case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
-    default: return f->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;  // what players assume
+    default: return f->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601; // what players assume
     }
 }
 
@@ -56,11 +55,11 @@ bool FrameConverter::scaleInto(const AVFrame* frame, uint8_t* dst, int dstStride
     bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat src = normalizeFormat(AVPixelFormat(frame->format), fullRange);
     const int cs = swsColorspace(frame);
-    if (!m_ctx || m_srcW != frame->width || m_srcH != frame->height || m_srcFormat != src || m_dstW != w
-        || m_dstH != h || m_colorspace != cs || m_range != int(fullRange)) {
+    if (!m_ctx || m_srcW != frame->width || m_srcH != frame->height || m_srcFormat != src || m_dstW != w || m_dstH != h
+        || m_colorspace != cs || m_range != int(fullRange)) {
         sws_freeContext(m_ctx);
-        m_ctx = sws_getContext(frame->width, frame->height, src, w, h, kQtPixelFormat, SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
+        m_ctx = sws_getContext(
+            frame->width, frame->height, src, w, h, kQtPixelFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
         m_srcW = frame->width;
         m_srcH = frame->height;
         m_srcFormat = src;
@@ -73,8 +72,8 @@ bool FrameConverter::scaleInto(const AVFrame* frame, uint8_t* dst, int dstStride
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(src);
         if (d && !(d->flags & AV_PIX_FMT_FLAG_RGB)) {
             const int* coef = sws_getCoefficients(cs);
-            sws_setColorspaceDetails(m_ctx, coef, int(fullRange), sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
-                                     1 << 16, 1 << 16);
+            sws_setColorspaceDetails(
+                m_ctx, coef, int(fullRange), sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
     }
     uint8_t* dstData[4] = {dst, nullptr, nullptr, nullptr};
@@ -108,7 +107,7 @@ bool FrameConverter::drawDirect(const AVFrame* frame, QImage& target, const QRec
         return true;
     }
     if (!scaleInto(frame, dst, int(stride), rect.width(), rect.height(),
-                   target.format() == QImage::Format_ARGB32_Premultiplied)) {
+            target.format() == QImage::Format_ARGB32_Premultiplied)) {
         m_cacheId = 0;
         return false;
     }

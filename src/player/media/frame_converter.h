@@ -34,7 +34,7 @@ private:
     SwsContext* m_ctx = nullptr;
     int m_srcW = 0, m_srcH = 0, m_srcFormat = -1, m_dstW = 0, m_dstH = 0, m_colorspace = -1, m_range = -1;
     QImage m_temp;
-    QImage m_cache;  // the last picture drawn on the direct path, at its drawn size
+    QImage m_cache; // the last picture drawn on the direct path, at its drawn size
     quint64 m_cacheId = 0;
     QImage::Format m_cacheFormat = QImage::Format_Invalid;
 };

@@ -21,9 +21,21 @@ public:
         std::lock_guard lock(m_mutex);
         return valueAt(monotonicSeconds());
     }
-    bool running() const { std::lock_guard lock(m_mutex); return m_running; }
-    int serial() const { std::lock_guard lock(m_mutex); return m_serial; }
-    double rate() const { std::lock_guard lock(m_mutex); return m_rate; }
+    bool running() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_running;
+    }
+    int serial() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_serial;
+    }
+    double rate() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_rate;
+    }
 
     // Stops the clock at `media` for a new serial (a seek or a new source).
     void reset(double media, int serial)
@@ -77,7 +89,11 @@ public:
         m_lastAudioOffset = diff;
     }
     // Heard position minus the clock at the last synchronisation; NaN when there was none.
-    double lastAudioOffset() const { std::lock_guard lock(m_mutex); return m_lastAudioOffset; }
+    double lastAudioOffset() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastAudioOffset;
+    }
 
 private:
     double valueAt(double mono) const { return m_running ? m_media + (mono - m_mono) * m_rate : m_media; }

@@ -65,7 +65,7 @@ void MediaEngine::seek(double target, int serial)
 {
     {
         std::lock_guard lock(m_demuxMutex);
-        m_seekPending = true;  // a later request replaces an earlier one: seeks coalesce
+        m_seekPending = true; // a later request replaces an earlier one: seeks coalesce
         m_seekTarget = target;
         m_seekSerial = serial;
     }
@@ -173,8 +173,8 @@ void MediaEngine::demuxLoop(std::string path)
             continue;
         }
         PacketQueue* q = packet->stream_index == m_source.videoIndex() ? &m_videoPackets
-            : packet->stream_index == m_source.audioIndex()             ? &m_audioPackets
-                                                                        : nullptr;
+            : packet->stream_index == m_source.audioIndex()            ? &m_audioPackets
+                                                                       : nullptr;
         if (!q) {
             av_packet_unref(packet.get());
             continue;
@@ -194,7 +194,7 @@ void MediaEngine::videoLoop()
 
     int serial = 0;
     double target = 0;
-    bool seekMode = true;  // the start is a seek to 0
+    bool seekMode = true; // the start is a seek to 0
     bool firstPushed = false;
     VideoFramePtr candidate;
     double lastTime = std::nan("");
@@ -297,7 +297,7 @@ void MediaEngine::videoLoop()
 
         if (seekMode) {
             if (!startsAfter(t, target)) {
-                candidate = std::move(vf);  // may still be the one that contains the target
+                candidate = std::move(vf); // may still be the one that contains the target
                 continue;
             }
             seekMode = false;

@@ -47,10 +47,10 @@ private:
 struct EngineEvents {
     std::function<void(const MediaInfo&)> metadata;
     std::function<void(const QString&)> error;
-    std::function<void(int serial)> firstFrame;         // first picture of a serial is queued
-    std::function<void(int serial)> audioReady;         // the audio thread took a seek
+    std::function<void(int serial)> firstFrame; // first picture of a serial is queued
+    std::function<void(int serial)> audioReady; // the audio thread took a seek
     std::function<void(int serial, double end)> videoEnded;
-    std::function<void(int serial, double end)> audioEnded;  // all sound has been played out
+    std::function<void(int serial, double end)> audioEnded; // all sound has been played out
 };
 
 class MediaEngine {
@@ -59,7 +59,7 @@ public:
 
     // audioDevice null: no device, the sound is paced by the monotonic clock.
     MediaEngine(Post post, EngineEvents events, std::shared_ptr<TapHub> taps, const QAudioDevice& audioDevice);
-    ~MediaEngine();  // stops and joins every thread
+    ~MediaEngine(); // stops and joins every thread
 
     void start(const QString& path);
     void seek(double target, int serial);
@@ -111,7 +111,7 @@ private:
     std::thread m_demuxThread;
     std::thread m_videoThread;
     QThread m_audioThread;
-    std::atomic<AudioOutput*> m_audio{nullptr};  // lives on m_audioThread, deleted there
+    std::atomic<AudioOutput*> m_audio{nullptr}; // lives on m_audioThread, deleted there
 };
 
 } // namespace lumaflux::media

@@ -13,8 +13,8 @@ struct MediaFrameReader::Private {
     MediaSource source;
     FrameConverter converter;
     PacketPtr packet = makePacket();
-    FramePtr current;       // the frame shown
-    FramePtr lookahead;     // a frame decoded ahead (by seek), returned by the next read
+    FramePtr current;   // the frame shown
+    FramePtr lookahead; // a frame decoded ahead (by seek), returned by the next read
     double currentTime = std::nan("");
     double lookaheadTime = std::nan("");
     double lastTime = std::nan("");
@@ -27,7 +27,7 @@ struct MediaFrameReader::Private {
         for (;;) {
             const int rc = av_read_frame(ic, pkt);
             if (rc < 0)
-                return 0;  // end of file or read error: drain
+                return 0; // end of file or read error: drain
             if (pkt->stream_index == source.videoIndex())
                 return 1;
             av_packet_unref(pkt);
@@ -41,8 +41,8 @@ struct MediaFrameReader::Private {
             return false;
         if (!f)
             f = makeFrame();
-        const int rc = receiveFrame(source.videoCodec(), f.get(), packet.get(),
-                                    [this](AVPacket* p) { return nextPacket(p); });
+        const int rc = receiveFrame(
+            source.videoCodec(), f.get(), packet.get(), [this](AVPacket* p) { return nextPacket(p); });
         if (rc < 0) {
             eof = true;
             return false;
@@ -55,7 +55,7 @@ struct MediaFrameReader::Private {
     }
 };
 
-MediaFrameReader::MediaFrameReader() : d(std::make_unique<Private>()) {}
+MediaFrameReader::MediaFrameReader() : d(std::make_unique<Private>()) { }
 MediaFrameReader::~MediaFrameReader() = default;
 
 bool MediaFrameReader::open(const QString& path, int decodeThreads)
@@ -92,13 +92,34 @@ void MediaFrameReader::close()
     d->source.close();
 }
 
-bool MediaFrameReader::isOpen() const { return d->source.format() != nullptr; }
-QString MediaFrameReader::errorString() const { return d->error; }
-double MediaFrameReader::duration() const { return isOpen() ? d->source.info().duration : std::nan(""); }
-QSize MediaFrameReader::naturalSize() const { return isOpen() ? d->source.info().naturalSize : QSize(); }
-double MediaFrameReader::frameDuration() const { return d->source.info().frameDuration; }
-bool MediaFrameReader::hasFrame() const { return d->current != nullptr; }
-double MediaFrameReader::currentTime() const { return d->currentTime; }
+bool MediaFrameReader::isOpen() const
+{
+    return d->source.format() != nullptr;
+}
+QString MediaFrameReader::errorString() const
+{
+    return d->error;
+}
+double MediaFrameReader::duration() const
+{
+    return isOpen() ? d->source.info().duration : std::nan("");
+}
+QSize MediaFrameReader::naturalSize() const
+{
+    return isOpen() ? d->source.info().naturalSize : QSize();
+}
+double MediaFrameReader::frameDuration() const
+{
+    return d->source.info().frameDuration;
+}
+bool MediaFrameReader::hasFrame() const
+{
+    return d->current != nullptr;
+}
+double MediaFrameReader::currentTime() const
+{
+    return d->currentTime;
+}
 
 bool MediaFrameReader::readNextFrame()
 {
@@ -144,7 +165,7 @@ bool MediaFrameReader::seek(double seconds)
         candidate = std::move(f);
         candidateTime = t;
         if (startsAfter(t, seconds))
-            break;  // the first frame starts after the target: show it
+            break; // the first frame starts after the target: show it
     }
     if (!candidate)
         return false;

@@ -24,8 +24,8 @@ public:
     bool isOpen() const;
     QString errorString() const;
 
-    double duration() const;    // seconds; NaN when closed, +inf when unknown
-    QSize naturalSize() const;  // with sample aspect ratio and rotation applied
+    double duration() const;   // seconds; NaN when closed, +inf when unknown
+    QSize naturalSize() const; // with sample aspect ratio and rotation applied
     double frameDuration() const;
 
     // Accurate seek: afterwards the current frame is the one whose display span contains
@@ -34,7 +34,7 @@ public:
     // Decodes the frame after the current one. False at the end (the current frame stays).
     bool readNextFrame();
     bool hasFrame() const;
-    double currentTime() const;  // start time of the current frame in seconds, NaN if none
+    double currentTime() const; // start time of the current frame in seconds, NaN if none
 
     // swscale from the current frame into rect of target (see VideoPlayer::drawPicture).
     bool drawPicture(QImage& target, const QRect& rect);

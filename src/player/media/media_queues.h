@@ -12,9 +12,9 @@ namespace lumaflux::media {
 
 struct PacketItem {
     enum Kind { Packet, Flush, End } kind = Packet;
-    AVPacket* packet = nullptr;  // owned while in the queue (Packet only)
+    AVPacket* packet = nullptr; // owned while in the queue (Packet only)
     int serial = 0;
-    double target = 0;           // Flush: the seek target in media seconds
+    double target = 0; // Flush: the seek target in media seconds
 };
 
 // Packets from the demuxer to one decoder. Push never blocks (the demuxer bounds the
@@ -75,8 +75,16 @@ public:
         std::lock_guard lock(m_mutex);
         dropAll();
     }
-    size_t count() const { std::lock_guard lock(m_mutex); return m_items.size(); }
-    size_t bytes() const { std::lock_guard lock(m_mutex); return m_bytes; }
+    size_t count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_items.size();
+    }
+    size_t bytes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
 
 private:
     void dropAll()
@@ -97,8 +105,8 @@ private:
 // A decoded picture with its media times.
 struct VideoFrame {
     FramePtr frame;
-    double time = 0;  // start of its display span, media seconds
-    double end = 0;   // end of its display span
+    double time = 0; // start of its display span, media seconds
+    double end = 0;  // end of its display span
     int serial = 0;
 };
 using VideoFramePtr = std::shared_ptr<VideoFrame>;
@@ -107,7 +115,7 @@ using VideoFramePtr = std::shared_ptr<VideoFrame>;
 // while it is full; a new serial (a seek) wakes it and empties the queue.
 class FrameQueue {
 public:
-    explicit FrameQueue(size_t capacity) : m_capacity(capacity) {}
+    explicit FrameQueue(size_t capacity) : m_capacity(capacity) { }
     void setCapacity(size_t capacity)
     {
         std::lock_guard lock(m_mutex);

@@ -76,7 +76,7 @@ bool MediaSource::open(const std::string& path, const OpenOptions& options, std:
     int rc = avformat_open_input(&ic, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
         error = "cannot open media: " + avError(rc);
-        return false;  // avformat_open_input frees ic on failure
+        return false; // avformat_open_input frees ic on failure
     }
     m_format.reset(ic);
     rc = avformat_find_stream_info(ic, nullptr);
@@ -90,7 +90,7 @@ bool MediaSource::open(const std::string& path, const OpenOptions& options, std:
     if (options.wantVideo) {
         int vi = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (vi >= 0 && (ic->streams[vi]->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            vi = -1;  // cover art is not a video
+            vi = -1; // cover art is not a video
         if (vi >= 0 && ic->streams[vi]->codecpar->width > 0 && ic->streams[vi]->codecpar->height > 0) {
             m_videoCodec = openDecoder(ic->streams[vi], options.videoThreads, videoError);
             if (m_videoCodec)
@@ -122,9 +122,8 @@ bool MediaSource::open(const std::string& path, const OpenOptions& options, std:
     // Media time 0 is the container's start; a negative start (the pre-roll of an audio
     // codec's delay) does not move the timeline: that sound is simply trimmed.
     m_startTime = ic->start_time != AV_NOPTS_VALUE && ic->start_time > 0 ? double(ic->start_time) / AV_TIME_BASE : 0.0;
-    m_info.duration = ic->duration != AV_NOPTS_VALUE && ic->duration > 0
-        ? double(ic->duration) / AV_TIME_BASE
-        : std::numeric_limits<double>::infinity();
+    m_info.duration = ic->duration != AV_NOPTS_VALUE && ic->duration > 0 ? double(ic->duration) / AV_TIME_BASE
+                                                                         : std::numeric_limits<double>::infinity();
     m_info.hasVideo = m_videoIndex >= 0;
     m_info.hasAudio = m_audioIndex >= 0;
     if (m_info.hasVideo) {

@@ -10,11 +10,11 @@
 namespace lumaflux::media {
 
 struct MediaInfo {
-    double duration = 0;       // seconds; +inf when the container does not tell
-    QSize codedSize;           // decoded picture size
-    QSize naturalSize;         // with the sample aspect ratio and the rotation applied
-    int rotation = 0;          // clockwise degrees: 0, 90, 180 or 270
-    double frameDuration = 0;  // nominal seconds per video frame (a guess for variable rates)
+    double duration = 0;      // seconds; +inf when the container does not tell
+    QSize codedSize;          // decoded picture size
+    QSize naturalSize;        // with the sample aspect ratio and the rotation applied
+    int rotation = 0;         // clockwise degrees: 0, 90, 180 or 270
+    double frameDuration = 0; // nominal seconds per video frame (a guess for variable rates)
     bool hasVideo = false;
     bool hasAudio = false;
 };
@@ -22,7 +22,7 @@ struct MediaInfo {
 struct OpenOptions {
     bool wantVideo = true;
     bool wantAudio = true;
-    int videoThreads = 0;  // 0 = as many as FFmpeg chooses
+    int videoThreads = 0; // 0 = as many as FFmpeg chooses
     const AVIOInterruptCB* interrupt = nullptr;
 };
 
@@ -98,6 +98,9 @@ int receiveFrame(AVCodecContext* codec, AVFrame* frame, AVPacket* packet, NextPa
 
 // Whether a frame starting at frameTime is at or past the seek target (with a margin for
 // time-base rounding).
-inline bool startsAfter(double frameTime, double target) { return frameTime > target + 1e-4; }
+inline bool startsAfter(double frameTime, double target)
+{
+    return frameTime > target + 1e-4;
+}
 
 } // namespace lumaflux::media

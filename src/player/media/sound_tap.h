@@ -21,7 +21,7 @@ public:
 
     virtual ~SoundTap() = default;
     virtual void soundOutput(const float* interleaved, int frameCount, double mediaTime) = 0;
-    virtual void soundDiscontinuity() {}
+    virtual void soundDiscontinuity() { }
 };
 
 } // namespace lumaflux

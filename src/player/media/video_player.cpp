@@ -22,10 +22,8 @@ constexpr int kTimeUpdateMs = 250;
 } // namespace
 
 VideoPlayer::VideoPlayer(QObject* parent)
-    : QObject(parent)
-    , m_converter(std::make_unique<FrameConverter>())
-    , m_taps(std::make_shared<TapHub>())
-    , m_duration(std::numeric_limits<double>::quiet_NaN())
+    : QObject(parent), m_converter(std::make_unique<FrameConverter>()), m_taps(std::make_shared<TapHub>()),
+      m_duration(std::numeric_limits<double>::quiet_NaN())
 {
     // The program logs nothing; LUMAFLUX_MEDIA_LOG=1 lets FFmpeg's warnings through.
     if (!qEnvironmentVariableIntValue("LUMAFLUX_MEDIA_LOG"))
@@ -59,7 +57,7 @@ void VideoPlayer::setSoundTap(SoundTap* tap)
 
 void VideoPlayer::stopEngine()
 {
-    ++m_generation;  // events still queued from the old engine are ignored
+    ++m_generation; // events still queued from the old engine are ignored
     m_current.reset();
     ++m_currentId;
     m_engine.reset();
@@ -93,7 +91,8 @@ void VideoPlayer::setSource(const QString& pathOrUrl)
         const int gen = m_generation;
         auto post = [this, gen](std::function<void()> fn) {
             QMetaObject::invokeMethod(
-                this, [this, gen, fn = std::move(fn)] {
+                this,
+                [this, gen, fn = std::move(fn)] {
                     if (gen == m_generation)
                         fn();
                 },
@@ -136,7 +135,7 @@ void VideoPlayer::onMetadata(const MediaInfo& info)
     const QSize oldSize = m_naturalSize;
     m_naturalSize = info.hasVideo ? info.naturalSize : QSize();
     if (m_seeking && std::isfinite(m_duration) && m_seekTarget > m_duration)
-        m_seekTarget = m_duration;  // a seek asked for before the duration was known
+        m_seekTarget = m_duration; // a seek asked for before the duration was known
     emit durationChanged();
     if (oldSize != m_naturalSize)
         emit sizeChanged();
@@ -181,7 +180,7 @@ void VideoPlayer::onVideoEnded(int serial, double end)
     m_videoEnded = true;
     m_videoEnd = end;
     if (!m_ready)
-        seekReady();  // no picture at all for this position: do not stay seeking
+        seekReady(); // no picture at all for this position: do not stay seeking
 }
 
 void VideoPlayer::onAudioEnded(int serial, double end)
@@ -270,7 +269,7 @@ double VideoPlayer::currentTime() const
         t = std::min(t, m_duration);
     t = std::max(0.0, t);
     if (!m_paused && t < m_lastTime && m_lastTime - t < 0.1)
-        t = m_lastTime;  // the audio clock's small corrections never step back
+        t = m_lastTime; // the audio clock's small corrections never step back
     m_lastTime = t;
     return t;
 }
@@ -367,7 +366,7 @@ void VideoPlayer::finishPlayback()
     if (std::isfinite(m_duration) && std::abs(m_duration - end) <= 0.5) {
         end = m_duration;
     } else {
-        m_duration = end;  // the header was wrong (a truncated file) or told nothing
+        m_duration = end; // the header was wrong (a truncated file) or told nothing
         durationMoved = true;
     }
     m_ended = true;

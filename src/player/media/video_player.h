@@ -63,20 +63,20 @@ public:
     // without a source or after an error.
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
-    bool paused() const { return m_paused; }  // true before playing, after pause() and at the end
+    bool paused() const { return m_paused; } // true before playing, after pause() and at the end
     bool seeking() const { return m_seeking; }
     bool ended() const { return m_ended; }
 
-    double currentTime() const;  // seconds
+    double currentTime() const; // seconds
     // Seeks (accurately: to the frame whose display span contains the time), clamped to
     // 0..duration. Reads back the new time at once; seeking() stays true until the picture
     // there is ready. Seeks that follow each other quickly coalesce.
     void setCurrentTime(double seconds);
-    double duration() const { return m_duration; }  // NaN before metadata, +inf when unknown
+    double duration() const { return m_duration; } // NaN before metadata, +inf when unknown
     int readyState() const;
     double playbackRate() const { return m_rate; }
-    void setPlaybackRate(double rate);  // > 0; rates other than 1 play without sound
-    int videoWidth() const { return std::max(0, m_naturalSize.width()); }   // natural size: sample
+    void setPlaybackRate(double rate);                                    // > 0; rates other than 1 play without sound
+    int videoWidth() const { return std::max(0, m_naturalSize.width()); } // natural size: sample
     int videoHeight() const { return std::max(0, m_naturalSize.height()); } // aspect ratio and rotation applied
     QSize naturalSize() const { return m_naturalSize; }
     bool hasVideo() const { return m_hasVideo; }
@@ -98,14 +98,14 @@ public:
 
 signals:
     void sourceChanged();
-    void loadedMetadata();       // once per opened media, after duration and size are known
+    void loadedMetadata(); // once per opened media, after duration and size are known
     void durationChanged();
-    void timeUpdate();           // every 250 ms during playback, and once after every seek
-    void played();               // the "play" notification: playback started or resumed
-    void pausedNotification();   // the "pause" notification: by pause() or at the end
-    void pausedChanged();        // paused() changed (property notification)
-    void endedNotification();    // the "ended" notification
-    void sizeChanged();          // videoWidth()/videoHeight() changed
+    void timeUpdate();         // every 250 ms during playback, and once after every seek
+    void played();             // the "play" notification: playback started or resumed
+    void pausedNotification(); // the "pause" notification: by pause() or at the end
+    void pausedChanged();      // paused() changed (property notification)
+    void endedNotification();  // the "ended" notification
+    void sizeChanged();        // videoWidth()/videoHeight() changed
     void errorOccurred(const QString& message);
 
 private:
@@ -143,15 +143,15 @@ private:
     bool m_paused = true;
     bool m_ended = false;
     bool m_seeking = false;
-    bool m_ready = false;      // the current serial's first picture (or sound) is there
+    bool m_ready = false; // the current serial's first picture (or sound) is there
     int m_serial = 0;
     double m_seekTarget = 0;
-    double m_endPosition = 0;  // where the clock stopped at the end
-    mutable double m_lastTime = 0;  // keeps currentTime() from stepping back while playing
+    double m_endPosition = 0;      // where the clock stopped at the end
+    mutable double m_lastTime = 0; // keeps currentTime() from stepping back while playing
     bool m_videoEnded = false, m_audioEnded = false;
     double m_videoEnd = 0, m_audioEnd = 0;
     std::shared_ptr<media::VideoFrame> m_current;
-    quint64 m_currentId = 0;  // changes with m_current (lets the converter reuse a picture)
+    quint64 m_currentId = 0; // changes with m_current (lets the converter reuse a picture)
 
     QTimer m_ticker;
     QElapsedTimer m_sinceTimeUpdate;

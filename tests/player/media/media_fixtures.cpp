@@ -23,7 +23,7 @@ struct Stream {
     AVStream* st = nullptr;
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
-    int64_t next = 0;  // next pts in the encoder time base
+    int64_t next = 0; // next pts in the encoder time base
     bool done = false;
     ~Stream()
     {
@@ -144,10 +144,8 @@ bool makeTestVideo(const QString& path, const TestVideoOptions& o, QString* erro
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (o.videoCodec == QLatin1String("libx264")) {
             av_opt_set(c->priv_data, "preset", o.x264Preset.toUtf8().constData(), 0);
-            const QByteArray params = QStringLiteral("scenecut=0:keyint=%1:min-keyint=%1:bframes=%2")
-                                          .arg(c->gop_size)
-                                          .arg(o.bFrames)
-                                          .toUtf8();
+            const QByteArray params
+                = QStringLiteral("scenecut=0:keyint=%1:min-keyint=%1:bframes=%2").arg(c->gop_size).arg(o.bFrames).toUtf8();
             av_opt_set(c->priv_data, "x264-params", params.constData(), 0);
             if (o.videoBitrate <= 0)
                 av_opt_set(c->priv_data, "crf", "20", 0);
@@ -172,7 +170,7 @@ bool makeTestVideo(const QString& path, const TestVideoOptions& o, QString* erro
             auto* m = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(video.st, AV_PKT_DATA_DISPLAYMATRIX, sizeof(int32_t) * 9));
             if (m)
-                av_display_rotation_set(m, double(o.rotation));  // as stored by the mp4 muxer
+                av_display_rotation_set(m, double(o.rotation)); // as stored by the mp4 muxer
         }
         video.frame = av_frame_alloc();
         video.frame->format = c->pix_fmt;
@@ -298,7 +296,7 @@ int frameIndexAt(const QImage& image, const QRect& rect)
         if (g > 150)
             index |= 1 << bit;
         else if (g > 90)
-            return -1;  // neither black nor white: not a fixture picture
+            return -1; // neither black nor white: not a fixture picture
     }
     return index;
 }

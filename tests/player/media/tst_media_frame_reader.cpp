@@ -91,15 +91,15 @@ private slots:
     {
         MediaFrameReader reader;
         QVERIFY(reader.open(m_mp4));
-        QVERIFY(reader.seek(0.2));  // frame 5
-        for (auto fmt : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, QImage::Format_ARGB32,
-                         QImage::Format_RGB888}) {
+        QVERIFY(reader.seek(0.2)); // frame 5
+        for (auto fmt :
+            {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
             QImage img(400, 300, fmt);
             img.fill(Qt::red);
             const QRect r(40, 60, 320, 180);
             QVERIFY(reader.drawPicture(img, r));
             QCOMPARE(frameIndexAt(img, r), 5);
-            QCOMPARE(img.pixelColor(10, 10), QColor(Qt::red));    // outside the rect: untouched
+            QCOMPARE(img.pixelColor(10, 10), QColor(Qt::red)); // outside the rect: untouched
             QCOMPARE(img.pixelColor(399, 299), QColor(Qt::red));
             QCOMPARE(qAlpha(img.pixel(100, 100)), 255);
         }
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(!reader.drawPicture(img, img.rect()));
         QVERIFY(!reader.seek(1));
         QVERIFY(std::isnan(reader.duration()));
-        QVERIFY(reader.open(m_mp4));  // usable afterwards
+        QVERIFY(reader.open(m_mp4)); // usable afterwards
     }
 };
 

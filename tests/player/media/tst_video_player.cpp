@@ -20,7 +20,10 @@ using namespace lumaflux::test;
 
 namespace {
 
-QString fx(const QString& name) { return fixtureDir() + "/" + name; }
+QString fx(const QString& name)
+{
+    return fixtureDir() + "/" + name;
+}
 
 int shownIndex(VideoPlayer& p)
 {
@@ -111,7 +114,7 @@ private slots:
         auto make = [&](const QString& name, TestVideoOptions o) {
             QVERIFY2(makeTestVideo(fx(name), o, &error), qPrintable(name + ": " + error));
         };
-        TestVideoOptions o;  // MP4, H.264 + AAC, 320x180, 25 fps, 2 s, key frame every 1 s
+        TestVideoOptions o; // MP4, H.264 + AAC, 320x180, 25 fps, 2 s, key frame every 1 s
         make("av.mp4", o);
         o.container = "webm";
         o.videoCodec = "libvpx-vp9";
@@ -153,7 +156,7 @@ private slots:
             out.write(all.left(all.size() * 45 / 100));
         }
         qInfo("fixtures made in %lld ms; audio device: %s", qint64(timer.elapsed()),
-              VideoPlayer().usesAudioDevice() ? "yes (device clock)" : "no (monotonic clock)");
+            VideoPlayer().usesAudioDevice() ? "yes (device clock)" : "no (monotonic clock)");
     }
 
     void initialState()
@@ -169,7 +172,7 @@ private slots:
         QCOMPARE(p.playbackRate(), 1.0);
         QImage img(32, 32, QImage::Format_RGB32);
         QVERIFY(!p.drawPicture(img, img.rect()));
-        p.play();  // nothing without a source
+        p.play(); // nothing without a source
         QVERIFY(p.paused());
     }
 
@@ -196,7 +199,7 @@ private slots:
         QSignalSpy size(&p, &VideoPlayer::sizeChanged);
         p.setSource(fx(file));
         QVERIFY(p.hasSource());
-        QCOMPARE(p.readyState(), 0);  // opening is asynchronous
+        QCOMPARE(p.readyState(), 0); // opening is asynchronous
         QVERIFY(meta.wait(10000));
         QCOMPARE(meta.count(), 1);
         QCOMPARE(p.hasVideo(), video);
@@ -262,7 +265,8 @@ private slots:
         QCOMPARE(p.currentTime(), p.duration());
         QVERIFY(times.count() >= int(duration * 3));
         if (video) {
-            QVERIFY2(wrongPictures <= pictures / 10, qPrintable(QStringLiteral("%1 of %2").arg(wrongPictures).arg(pictures)));
+            QVERIFY2(wrongPictures <= pictures / 10,
+                qPrintable(QStringLiteral("%1 of %2").arg(wrongPictures).arg(pictures)));
             QCOMPARE(shownIndex(p), int(duration * 25) - 1);
         }
         // Play after the end starts again from the beginning.
@@ -304,7 +308,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(p.currentTime() > held + 0.15 && p.currentTime() < held + 0.45);
         p.pause();
-        p.pause();  // twice is harmless
+        p.pause(); // twice is harmless
         QCOMPARE(pausedN.count(), 2);
     }
 
@@ -325,7 +329,7 @@ private slots:
         for (double t : {1.0, 0.5, 1.98, 0.04, 0.039, 1.3 + 0.02, 0.0, 1.76, 9.0}) {
             p.setCurrentTime(t);
             const double clamped = std::min(t, p.duration());
-            QCOMPARE(p.currentTime(), clamped);  // reads back at once
+            QCOMPARE(p.currentTime(), clamped); // reads back at once
             QVERIFY(waitReady(p));
             QCOMPARE(p.currentTime(), clamped);
             QCOMPARE(shownIndex(p), expectedIndex(clamped, 25, 50, start));
@@ -344,12 +348,12 @@ private slots:
         QVERIFY(openAndWait(p, fx("av.mp4")));
         QSignalSpy times(&p, &VideoPlayer::timeUpdate);
         for (int i = 0; i < 40; ++i)
-            p.setCurrentTime(0.03 + i * 0.045);  // a drag along the seek bar
+            p.setCurrentTime(0.03 + i * 0.045); // a drag along the seek bar
         QVERIFY(p.seeking());
         QVERIFY(waitReady(p));
         QCOMPARE(p.currentTime(), 0.03 + 39 * 0.045);
         QCOMPARE(shownIndex(p), expectedIndex(0.03 + 39 * 0.045, 25, 50));
-        QVERIFY(times.count() <= 3);  // the stale seeks were dropped, not performed one by one
+        QVERIFY(times.count() <= 3); // the stale seeks were dropped, not performed one by one
     }
 
     void seekWhilePlaying()
@@ -400,7 +404,7 @@ private slots:
             const double t = rec.firstTime + (start + 240) / 48000.0;
             const double frac = t - std::floor(t);
             if (std::abs(frac - 0.2) < 0.02 || frac < 0.02 || frac > 0.98)
-                continue;  // too close to an edge
+                continue; // too close to an edge
             double energy = 0;
             for (size_t i = start; i < start + 480; ++i)
                 energy += double(rec.samples[2 * i]) * rec.samples[2 * i];
@@ -418,8 +422,8 @@ private slots:
         VideoPlayer p;
         QVERIFY(openAndWait(p, fx("av.mp4")));
         p.setPlaybackRate(2.0);
-        p.setPlaybackRate(0);     // refused
-        p.setPlaybackRate(-1);    // refused
+        p.setPlaybackRate(0);  // refused
+        p.setPlaybackRate(-1); // refused
         QCOMPARE(p.playbackRate(), 2.0);
         QElapsedTimer wall;
         QSignalSpy ended(&p, &VideoPlayer::endedNotification);
@@ -438,7 +442,7 @@ private slots:
         QTest::newRow("not media") << "not-media.mp4";
         QTest::newRow("zero length") << "empty.mp4";
         QTest::newRow("missing") << "no-such-file.mp4";
-        QTest::newRow("truncated mp4") << "truncated-av.mp4";  // its index was at the end
+        QTest::newRow("truncated mp4") << "truncated-av.mp4"; // its index was at the end
     }
     void brokenInput()
     {
@@ -493,7 +497,7 @@ private slots:
         QVERIFY(QFile::remove(copy));
         p.setCurrentTime(1.0);
         QVERIFY(ended.wait(5000));
-        p.setSource(copy);  // gone now: an error, and the player goes on
+        p.setSource(copy); // gone now: an error, and the player goes on
         QSignalSpy errors(&p, &VideoPlayer::errorOccurred);
         QVERIFY(errors.wait(5000));
         QVERIFY(openAndWait(p, fx("av.mp4")));
@@ -535,7 +539,7 @@ private slots:
         QTest::qWait(200);
         QElapsedTimer t;
         t.start();
-        p->setSource(fx("av.webm"));  // the new media starts paused at 0
+        p->setSource(fx("av.webm")); // the new media starts paused at 0
         qInfo("setSource while playing with sound returned after %.1f ms", t.nsecsElapsed() / 1e6);
         QCOMPARE(pausedN.count(), 1);
         QVERIFY(p->paused());
@@ -545,14 +549,14 @@ private slots:
         QCOMPARE(shownIndex(*p), 0);
         p->play();
         QTest::qWait(150);
-        p->setSource(QString());  // unload
+        p->setSource(QString()); // unload
         QVERIFY(!p->hasSource());
         QCOMPARE(p->readyState(), 0);
         p->setSource(fx("av.mkv"));
-        p->play();  // before the metadata: starts once ready
+        p->play(); // before the metadata: starts once ready
         QTest::qWait(400);
         QVERIFY(p->currentTime() > 0.1);
-        delete p;  // while playing: the engine's threads stop
+        delete p; // while playing: the engine's threads stop
         // Many quick source changes.
         VideoPlayer q;
         for (int i = 0; i < 10; ++i) {
