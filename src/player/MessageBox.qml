@@ -29,9 +29,18 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 16
+        // Enter and Space press the only button, as Esc and a click close the box.
+        focus: true
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                box.close()
+            }
+        }
         Text {
             objectName: "messageText"
             Layout.maximumWidth: 420
+            textFormat: Text.PlainText // messages name files and quote what the user typed
             text: box.session.messageText
             color: Theme.textMain
             font.pixelSize: 0.95 * Theme.rem

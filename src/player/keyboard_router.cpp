@@ -57,6 +57,15 @@ KeyboardRouter::KeyboardRouter(QQuickWindow& window, StageController& stage, QOb
     m_window.installEventFilter(this);
 }
 
+// Whether keys go to a popup (the message box): it takes them all while it shows.
+static bool insidePopup(const QQuickItem* item)
+{
+    for (const QQuickItem* it = item; it; it = it->parentItem())
+        if (it->inherits("QQuickPopupItem"))
+            return true;
+    return false;
+}
+
 bool KeyboardRouter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_window)
@@ -66,6 +75,8 @@ bool KeyboardRouter::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     // The numeric keypad's arrows are other keys.
     if (key->modifiers() & Qt::KeypadModifier)
+        return false;
+    if (insidePopup(m_window.activeFocusItem()))
         return false;
     const FocusTarget target = describeFocusTarget(m_window.activeFocusItem());
     const bool cancelled = event->type() == QEvent::KeyPress

@@ -1,6 +1,8 @@
 #include "player_session.h"
 
 #include <QFileInfo>
+
+#include <cstdio>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
@@ -23,7 +25,16 @@ PlayerSession::PlayerSession(QObject* parent)
     // The media's notifications reach the frame loop's clock and the fitting.
     connect(&m_player, &VideoPlayer::endedNotification, this, [this] { m_renderer.onMediaEnded(); });
     connect(&m_player, &VideoPlayer::played, this, [this] { m_renderer.onMediaPlay(); });
-    connect(&m_player, &VideoPlayer::loadedMetadata, this, [this] { resizeCanvas(m_stageInnerSize); });
+    connect(&m_player, &VideoPlayer::loadedMetadata, this, [this] {
+        m_videoOpenedOk = true;
+        resizeCanvas(m_stageInnerSize);
+    });
+    // A file that cannot be opened as a video says so; later playback errors stay silent.
+    connect(&m_player, &VideoPlayer::errorOccurred, this, [this](const QString& reason) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(m_videoPath), qPrintable(reason));
+        if (!m_videoOpenedOk)
+            showMessage(QStringLiteral("動画ファイルを開けませんでした: %1").arg(videoName()));
+    });
     connect(&m_player, &VideoPlayer::sizeChanged, this, [this] { resizeCanvas(m_stageInnerSize); });
 
     // The media player's notifications drive the stage's read-outs and icon.
@@ -132,6 +143,8 @@ void PlayerSession::openVideo(const QUrl& file)
     if (file.isEmpty())
         return; // nothing chosen: nothing changes
     m_videoPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    m_renderer.onMediaOpened();
+    m_videoOpenedOk = false;
     m_player.setSource(m_videoPath);
     m_stage.mediaSourceOpened();
     emit videoOpened(m_videoPath);

@@ -112,6 +112,7 @@ private:
     QString m_messageText;
     QString m_noticeText;
     QString m_videoPath;
+    bool m_videoOpenedOk = false; // the open video's metadata has arrived
     QTimer m_noticeTimer;
 };
 

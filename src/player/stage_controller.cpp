@@ -156,6 +156,9 @@ void StageController::seekMovedByUser(double value)
 
 void StageController::mediaSourceOpened()
 {
+    // The new media starts at 0; an extension phase's read-out goes.
+    setSeekValue(0);
+    setCurrentTimeText(0);
     if (m_placeholderVisible) {
         m_placeholderVisible = false;
         emit placeholderVisibleChanged();

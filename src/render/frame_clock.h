@@ -27,6 +27,13 @@ public:
     // last comment finishes within the margin (a running recording then stops).
     bool enterExtensionIfDue(double maxFinishMs, double durationSeconds, double nowPerf);
     void endExtension() { m_inExtension = false; }
+    // Another media: no extension phase, and the smoothing starts afresh.
+    void reset()
+    {
+        m_smoothMs = 0;
+        m_smoothLastPerf.reset();
+        m_inExtension = false;
+    }
 
     bool inExtension() const { return m_inExtension; }
     double extensionStartReal() const { return m_extensionStartReal; }

@@ -50,6 +50,13 @@ public:
     // Media notifications.
     void onMediaEnded();
     void onMediaPlay() { m_clock.endExtension(); }
+    // Another media was opened: it starts paused at 0, so an extension phase
+    // of the last one ends and its lanes and smoothed time are forgotten.
+    void onMediaOpened()
+    {
+        m_clock.reset();
+        resetLaneState();
+    }
 
     // Fits the surface to the stage's inner size and the media's picture size.
     bool resizeCanvas(QSize stageInnerSize) { return m_surface.resizeCanvas(stageInnerSize, m_media.naturalSize()); }

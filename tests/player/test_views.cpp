@@ -6,7 +6,11 @@
 #include "overlay_item.h"
 #include "player_session.h"
 
+#include "media_fixtures.h"
+
+#include <QFile>
 #include <QQmlApplicationEngine>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +68,9 @@ private slots:
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
     void everyDialogOpensAndCloses();
     void stageShowsTheOverlayDrivenByTheWindow();
+    void openingAVideoEndsTheLastOnesCommentClock();
+    void unplayableFileSaysSoAndEnterClosesTheMessage_data();
+    void unplayableFileSaysSoAndEnterClosesTheMessage();
 };
 
 void TestViews::layoutWidths_data()
@@ -235,6 +242,76 @@ void TestViews::stageShowsTheOverlayDrivenByTheWindow()
     QCOMPARE(items.first()->parentItem(), w.item("videoFrame"));
     QCOMPARE(items.first()->size(), w.item("videoFrame")->size());
     QTRY_VERIFY(w.session->renderer().framesDrawn() >= 3);
+}
+
+// The first video ends while comments are still due (the extension phase
+// runs on), then another video is opened: it starts paused at 0, and the last
+// one's comment clock and read-out are gone.
+void TestViews::openingAVideoEndsTheLastOnesCommentClock()
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("second.mp4"));
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+
+    OpenWindow w;
+    QVERIFY(w.window);
+    QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+    w.session->library().importBytes(R"([{"body":"まだ流れる","vposMs":17000}])");
+    QVERIFY(finished.wait(5000));
+    OverlayRenderer& renderer = w.session->renderer();
+    renderer.onMediaEnded(); // nothing open: the media ends at 0 with a comment due at 17 s
+    QVERIFY(renderer.frameClock().inExtension());
+    w.session->stage()->showClockTime(QStringLiteral("00:17"));
+
+    w.session->openVideo(QUrl::fromLocalFile(video));
+    QVERIFY(!renderer.frameClock().inExtension());
+    QVERIFY(!renderer.frameClock().smoothLastPerf());
+    QCOMPARE(w.session->stage()->currentTimeText(), QStringLiteral("00:00"));
+    QTRY_COMPARE(w.session->stage()->durationTimeText(), QStringLiteral("00:02"));
+    renderer.renderFrame();
+    QCOMPARE(renderer.lastFrameTimeMs(), 0.0);
+    QCOMPARE(w.session->stage()->currentTimeText(), QStringLiteral("00:00"));
+}
+
+void TestViews::unplayableFileSaysSoAndEnterClosesTheMessage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// Not a video: a message names the file (as plain text), the program stays
+// usable, and the message box closes with Enter or Space.
+void TestViews::unplayableFileSaysSoAndEnterClosesTheMessage()
+{
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("<b>メモ&lt;.mp4");
+    QFile notVideo(dir.filePath(name));
+    QVERIFY(notVideo.open(QIODevice::WriteOnly));
+    notVideo.write("これは動画ではありません\n");
+    notVideo.close();
+
+    OpenWindow w;
+    QVERIFY(w.window);
+    w.session->openVideo(QUrl::fromLocalFile(notVideo.fileName()));
+    const QString expected = QStringLiteral("動画ファイルを開けませんでした: ") + name;
+    QTRY_COMPARE(w.session->messageText(), expected);
+    QQuickItem* text = w.item("messageText");
+    QVERIFY(text);
+    QTRY_VERIFY(text->isVisible());
+    QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+    QCOMPARE(text->property("text").toString(), expected);
+
+    const bool wasPaused = w.session->videoPlayer().paused();
+    QTest::keyClick(w.window, Qt::Key(key));
+    QTRY_COMPARE(w.session->messageText(), QString());
+    QCOMPARE(w.session->videoPlayer().paused(), wasPaused); // the key went to the box alone
+    QVERIFY(w.session->titleVisible());
 }
 
 QTEST_MAIN(TestViews)
