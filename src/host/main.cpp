@@ -40,6 +40,20 @@ static QStringList argumentsOf(int argc, char* argv[])
     return args;
 }
 
+// The dialogs that --action opens, for looking at them.
+static const char* dialogForAction(const QString& action)
+{
+    if (action == u"video-dialog")
+        return "videoDialog";
+    if (action == u"comments-dialog")
+        return "jsonFileInput";
+    if (action == u"font-dialog")
+        return "fontDialog";
+    if (action == u"color-dialog")
+        return "colorDialog";
+    return nullptr;
+}
+
 int main(int argc, char* argv[])
 {
     const CommandLine commandLine = parseCommandLine(argumentsOf(argc, argv));
@@ -83,9 +97,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(config.identifier);
 
     applyPageLook();
+    installQtTranslations();
     PlayerSession session;
     if (!commandLine.commentsPath.isEmpty())
-        session.library().importFile(commandLine.commentsPath);
+        session.importCommentFile(QUrl::fromLocalFile(QFileInfo(commandLine.commentsPath).absoluteFilePath()));
     if (!commandLine.videoPath.isEmpty())
         session.openVideo(QUrl::fromLocalFile(QFileInfo(commandLine.videoPath).absoluteFilePath()));
 
@@ -108,8 +123,12 @@ int main(int argc, char* argv[])
         else if (action == u"pointer-on-stage") {
             session.stage()->setPointerOverStage(true);
             session.stage()->pointerMoved(QPointF(1, 1));
-        } else if (action == u"play")
+        } else if (action == u"play") {
             session.stage()->togglePlay();
+        } else if (const char* dialog = dialogForAction(action)) {
+            if (QObject* found = window.window->findChild<QObject*>(QString::fromLatin1(dialog)))
+                QMetaObject::invokeMethod(found, "open");
+        }
     }
     FrameStats frameStats;
     if (commandLine.frameStats)

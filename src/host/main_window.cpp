@@ -2,7 +2,11 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QQmlComponent>
+#include <QQuickItem>
 #include <QQuickStyle>
 
 namespace lumaflux {
@@ -39,6 +43,42 @@ QString dialogImplementationErrors(QQmlEngine& engine)
             lines << error.toString();
     }
     return lines.join(u'\n');
+}
+
+bool installQtTranslations()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+// Qt's file dialog draws its path bar on a plain white rectangle whatever the
+// palette: under the window's dark palette its light text would vanish there.
+static void darkenPathBars(QQuickItem* item, const QColor& color)
+{
+    if (item->inherits("QQuickFolderBreadcrumbBar")) {
+        if (auto* background = item->property("background").value<QQuickItem*>())
+            background->setProperty("color", color);
+    }
+    for (QQuickItem* child : item->childItems())
+        darkenPathBars(child, color);
+}
+
+static void followDialogLooks(QQuickWindow* window)
+{
+    for (QObject* dialog : window->findChildren<QObject*>()) {
+        if (!dialog->inherits("QQuickAbstractDialog"))
+            continue;
+        QObject::connect(dialog, SIGNAL(visibleChanged()), window, SLOT(update()));
+        QObject::connect(window, &QQuickWindow::afterAnimating, dialog, [window, dialog] {
+            if (dialog->property("visible").toBool())
+                darkenPathBars(window->contentItem(), QColor(0x1e293b));
+        });
+    }
 }
 
 MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session)
@@ -80,6 +120,7 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     if (settings.alwaysOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     result.window->setFlags(flags);
+    followDialogLooks(result.window);
     result.window->setObjectName(settings.label);
     if (!settings.resizable) {
         result.window->setMinimumSize(settings.innerSize);

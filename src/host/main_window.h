@@ -21,6 +21,10 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
 // they can be made.
 QString dialogImplementationErrors(QQmlEngine& engine);
 
+// Qt's own texts (the buttons and labels of the file and colour dialogs) in
+// Japanese, like the rest of the interface; false when the catalogue is missing.
+bool installQtTranslations();
+
 // The page text faces: 'Plus Jakarta Sans', then 'Noto Sans JP', then the
 // system's sans-serif, and the controls' plain style that the theme dresses.
 void applyPageLook();

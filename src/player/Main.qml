@@ -16,6 +16,27 @@ Window {
 
     visible: true
     color: Theme.pageBase
+    // Qt's own dialogs (files, colours) take the window's palette: dark, like the page.
+    palette {
+        window: "#0f172a"
+        windowText: Theme.textMain
+        base: "#111827"
+        alternateBase: "#1e293b"
+        text: Theme.textMain
+        button: "#1e293b"
+        buttonText: Theme.textMain
+        brightText: "white"
+        highlight: Theme.accentPurple
+        highlightedText: "white"
+        light: "#334155"
+        midlight: "#273449"
+        mid: "#1e293b"
+        dark: "#0b1120"
+        shadow: "black"
+        placeholderText: "#94a3b8"
+        toolTipBase: "#1e293b"
+        toolTipText: Theme.textMain
+    }
 
     // Everything the title screen covers, drawn blurred while it shows.
     Item {

@@ -112,6 +112,7 @@ Rectangle {
     FileDialog {
         id: videoDialog
         objectName: "videoDialog"
+        currentFolder: card.session.videoFolder
         title: "動画ファイルを選択"
         nameFilters: ["動画ファイル (*.mp4 *.m4v *.mov *.webm *.mkv *.avi *.wmv *.flv *.ts *.mpg *.mpeg *.ogv *.3gp)", "すべてのファイル (*)"]
         onAccepted: card.session.openVideo(selectedFile)
@@ -120,7 +121,8 @@ Rectangle {
         id: jsonFileInput
         objectName: "jsonFileInput"
         title: "JSONファイルを選択"
-        nameFilters: ["JSON (*.json)"]
+        currentFolder: card.session.commentFolder
+        nameFilters: ["JSON (*.json)", "すべてのファイル (*)"]
         onAccepted: card.session.importCommentFile(selectedFile)
     }
 }

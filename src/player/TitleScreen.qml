@@ -344,7 +344,7 @@ Rectangle {
         objectName: "fontDialog"
         property string chosenName: ""
         title: "フォントファイルを選択"
-        nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)"]
+        nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)", "すべてのファイル (*)"]
         onAccepted: {
             chosenName = selectedFile.toString().split("/").pop()
             overlay.settings.loadFontFile(overlay.session.localPath(selectedFile))

@@ -1,6 +1,8 @@
 #include "player_session.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <QQuickItem>
@@ -133,6 +135,29 @@ void PlayerSession::attachOverlay(OverlayItem* item)
     startFrames();
 }
 
+static QUrl folderOf(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+}
+
+static QUrl standardFolder(QStandardPaths::StandardLocation location)
+{
+    const QString folder = QStandardPaths::writableLocation(location);
+    return QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder);
+}
+
+QUrl PlayerSession::videoFolder() const
+{
+    return m_videoPath.isEmpty() ? standardFolder(QStandardPaths::MoviesLocation) : folderOf(m_videoPath);
+}
+
+QUrl PlayerSession::commentFolder() const
+{
+    if (!m_commentPath.isEmpty())
+        return folderOf(m_commentPath);
+    return m_videoPath.isEmpty() ? standardFolder(QStandardPaths::DocumentsLocation) : folderOf(m_videoPath);
+}
+
 QString PlayerSession::videoName() const
 {
     return QFileInfo(m_videoPath).fileName();
@@ -148,6 +173,7 @@ void PlayerSession::openVideo(const QUrl& file)
     m_player.setSource(m_videoPath);
     m_stage.mediaSourceOpened();
     emit videoOpened(m_videoPath);
+    emit commentFolderChanged();
 }
 
 void PlayerSession::jumpToRow(int row)
@@ -169,7 +195,9 @@ void PlayerSession::importCommentFile(const QUrl& file)
 {
     if (file.isEmpty())
         return; // the chooser was cancelled
-    m_library.importFile(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    m_commentPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    emit commentFolderChanged();
+    m_library.importFile(m_commentPath);
 }
 
 void PlayerSession::exportJson()

@@ -35,6 +35,8 @@ class PlayerSession : public QObject {
     Q_PROPERTY(QString videoName READ videoName NOTIFY videoOpened)
     Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY videoOpened)
     Q_PROPERTY(QRectF frameBox READ frameBox NOTIFY frameBoxChanged)
+    Q_PROPERTY(QUrl videoFolder READ videoFolder NOTIFY videoOpened)
+    Q_PROPERTY(QUrl commentFolder READ commentFolder NOTIFY commentFolderChanged)
 
 public:
     explicit PlayerSession(QObject* parent = nullptr);
@@ -75,6 +77,11 @@ public:
     // lane state, close the title screen.
     Q_INVOKABLE void jumpToRow(int row);
     Q_INVOKABLE QString localPath(const QUrl& file) const;
+    // Where the choosers open: the folder of the video (of the comment file)
+    // already open, else the system's videos folder (the video's folder, then
+    // the documents folder, for comment files).
+    QUrl videoFolder() const;
+    QUrl commentFolder() const;
     // The modal message was acknowledged.
     Q_INVOKABLE void dismissMessage();
 
@@ -89,6 +96,7 @@ signals:
     void seekRequested(double seconds);
     void frameBoxChanged();
     void laneResetRequested();
+    void commentFolderChanged();
 
 private:
     RendererHooks rendererHooks();
@@ -112,6 +120,7 @@ private:
     QString m_messageText;
     QString m_noticeText;
     QString m_videoPath;
+    QString m_commentPath;        // the comment file last chosen
     bool m_videoOpenedOk = false; // the open video's metadata has arrived
     QTimer m_noticeTimer;
 };

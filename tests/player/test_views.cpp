@@ -9,6 +9,7 @@
 #include "media_fixtures.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>
 #include <QQuickItem>
@@ -71,6 +72,7 @@ private slots:
     void openingAVideoEndsTheLastOnesCommentClock();
     void unplayableFileSaysSoAndEnterClosesTheMessage_data();
     void unplayableFileSaysSoAndEnterClosesTheMessage();
+    void choosersOpenWhereTheFilesAreAndSpeakJapanese();
 };
 
 void TestViews::layoutWidths_data()
@@ -312,6 +314,30 @@ void TestViews::unplayableFileSaysSoAndEnterClosesTheMessage()
     QTRY_COMPARE(w.session->messageText(), QString());
     QCOMPARE(w.session->videoPlayer().paused(), wasPaused); // the key went to the box alone
     QVERIFY(w.session->titleVisible());
+}
+
+void TestViews::choosersOpenWhereTheFilesAreAndSpeakJapanese()
+{
+    QVERIFY(installQtTranslations());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+
+    OpenWindow w;
+    QVERIFY(w.window);
+    QObject* videoDialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
+    QObject* commentDialog = w.window->findChild<QObject*>(QStringLiteral("jsonFileInput"));
+    const auto folder = [](QObject* dialog) { return dialog->property("currentFolder").toUrl(); };
+    QCOMPARE(folder(videoDialog),
+             QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    for (QObject* dialog : {videoDialog, commentDialog})
+        QCOMPARE(dialog->property("nameFilters").toStringList().last(), QStringLiteral("すべてのファイル (*)"));
+
+    QTemporaryDir videos;
+    QTemporaryDir comments;
+    w.session->openVideo(QUrl::fromLocalFile(videos.filePath(QStringLiteral("clip.mp4"))));
+    QCOMPARE(folder(videoDialog), QUrl::fromLocalFile(videos.path()));
+    QCOMPARE(folder(commentDialog), QUrl::fromLocalFile(videos.path())); // none chosen yet: beside the video
+    w.session->importCommentFile(QUrl::fromLocalFile(comments.filePath(QStringLiteral("c.json"))));
+    QCOMPARE(folder(commentDialog), QUrl::fromLocalFile(comments.path()));
 }
 
 QTEST_MAIN(TestViews)
