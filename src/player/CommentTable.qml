@@ -46,7 +46,8 @@ Rectangle {
             z: 2
             width: list.width
             height: headRow.implicitHeight
-            color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.9)
+            // Opaque: rows scrolled under the heading must not show through it.
+            color: Qt.rgb(15 / 255, 23 / 255, 42 / 255)
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: headRow

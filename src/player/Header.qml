@@ -64,7 +64,9 @@ Rectangle {
 
         RowLayout {
             spacing: 14
+            Layout.fillWidth: false
             ThemedButton {
+                id: settingsButton
                 objectName: "openSettingsBtn"
                 text: "⚙ 設定・一覧"
                 variant: "secondary"
@@ -73,22 +75,35 @@ Rectangle {
                 horizontalPadding: 12
                 onClicked: header.session.openTitleModal()
             }
-            Row {
-                Text { text: "総コメント数: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
-                Text {
-                    objectName: "totalCount"
-                    text: header.session.table.totalCount
-                    color: Theme.accentPink
-                    font.pixelSize: 0.85 * Theme.rem
-                    font.bold: true
+            // The two counters, one under the other when the bar is too narrow
+            // for them side by side.
+            Flow {
+                id: counters
+                objectName: "headerCounters"
+                readonly property real room: row.width - headerTitleLink.width - settingsButton.width - 2 * 14
+                Layout.preferredWidth: Math.max(Math.min(totalRow.width + shownRow.width, room),
+                                                Math.max(totalRow.width, shownRow.width))
+                Row {
+                    id: totalRow
+                    Text { text: "総コメント数: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
+                    Text {
+                        objectName: "totalCount"
+                        text: header.session.table.totalCount
+                        color: Theme.accentPink
+                        font.pixelSize: 0.85 * Theme.rem
+                        font.bold: true
+                    }
                 }
-                Text { text: " | 表示中: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
-                Text {
-                    objectName: "visibleCount"
-                    text: header.session.table.visibleCount
-                    color: Theme.accentCyan
-                    font.pixelSize: 0.85 * Theme.rem
-                    font.bold: true
+                Row {
+                    id: shownRow
+                    Text { text: counters.width < totalRow.width + shownRow.width - 1 ? "表示中: " : " | 表示中: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
+                    Text {
+                        objectName: "visibleCount"
+                        text: header.session.table.visibleCount
+                        color: Theme.accentCyan
+                        font.pixelSize: 0.85 * Theme.rem
+                        font.bold: true
+                    }
                 }
             }
         }

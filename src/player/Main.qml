@@ -89,6 +89,7 @@ Window {
                     width: parent.width
                     session: main.session
                     windowHeight: main.height
+                    roomHeight: main.narrow ? Infinity : leftPanel.height
                     fullscreenHost: fullscreenLayer
                 }
             }

@@ -8,6 +8,9 @@ Rectangle {
     id: card
     required property PlayerSession session
     property real windowHeight: 720
+    // The height the card may take without its control row leaving the
+    // window; unlimited where the page scrolls.
+    property real roomHeight: Infinity
     // The layer over the whole window that the stage moves into in full screen.
     property Item fullscreenHost: null
 
@@ -27,7 +30,9 @@ Rectangle {
         Item {
             id: stageSlot
             width: parent.width
-            height: Math.min(width * 9 / 16, card.windowHeight * 0.76)
+            // The stage gives up height before its control row is cut off.
+            height: Math.max(0, Math.min(width * 9 / 16, card.windowHeight * 0.76,
+                                         card.roomHeight - 32 - column.spacing - controlsBar.height))
 
             Stage {
                 id: stageView

@@ -16,7 +16,7 @@ ComboBox {
 
     contentItem: Text {
         leftPadding: 12
-        rightPadding: combo.indicator.width + 6
+        rightPadding: 6 // the control's own right padding already leaves room for the indicator
         text: combo.displayText
         font: combo.font
         color: "white"

@@ -73,6 +73,7 @@ private slots:
     void unplayableFileSaysSoAndEnterClosesTheMessage_data();
     void unplayableFileSaysSoAndEnterClosesTheMessage();
     void choosersOpenWhereTheFilesAreAndSpeakJapanese();
+    void smallWindowsKeepEverythingReadable();
 };
 
 void TestViews::layoutWidths_data()
@@ -338,6 +339,38 @@ void TestViews::choosersOpenWhereTheFilesAreAndSpeakJapanese()
     QCOMPARE(folder(commentDialog), QUrl::fromLocalFile(videos.path())); // none chosen yet: beside the video
     w.session->importCommentFile(QUrl::fromLocalFile(comments.filePath(QStringLiteral("c.json"))));
     QCOMPARE(folder(commentDialog), QUrl::fromLocalFile(comments.path()));
+}
+
+// A low wide window keeps the control row under the stage in view; a narrow
+// one keeps the header's counters inside the window; a choice shows its
+// whole label where there is room.
+void TestViews::smallWindowsKeepEverythingReadable()
+{
+    {
+        OpenWindow w(QSize(1900, 600));
+        QVERIFY(w.window);
+        QQuickItem* bar = w.item("controlsBar");
+        const QRectF shown = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY2(shown.bottom() <= w.item("leftPanel")->mapRectToScene(QRectF(0, 0, 1, w.item("leftPanel")->height())).bottom(),
+                 qPrintable(QStringLiteral("%1").arg(shown.bottom())));
+    }
+    {
+        OpenWindow w(QSize(640, 800));
+        QVERIFY(w.window);
+        QQuickItem* counters = w.item("headerCounters");
+        const QRectF shown = counters->mapRectToScene(counters->childrenRect());
+        QVERIFY2(shown.right() <= 640, qPrintable(QStringLiteral("%1").arg(shown.right())));
+    }
+    {
+        OpenWindow w;
+        QVERIFY(w.window);
+        w.session->settings()->setFontMode(QStringLiteral("file"));
+        QQuickItem* choice = w.item("fontModeSelect");
+        auto* label = choice->property("contentItem").value<QQuickItem*>();
+        QTRY_COMPARE(label->property("text").toString(), QStringLiteral("📁 フォントファイル指定"));
+        QVERIFY2(!label->property("truncated").toBool(),
+                 qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(label->implicitWidth())));
+    }
 }
 
 QTEST_MAIN(TestViews)
