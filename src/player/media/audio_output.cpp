@@ -23,6 +23,16 @@ constexpr int kBytesPerFrame = kChannels * int(sizeof(float));
 constexpr double kReadAhead = 0.5;     // seconds of decoded sound kept ready
 constexpr double kDeviceBuffer = 0.25; // seconds asked of the device's buffer (rides out a busy machine)
 constexpr double kPacedLead = 0.02;    // without a device: hand out this far ahead of the clock
+// A device that has not started to play what it was given gets this long (a suspended
+// card or a Bluetooth headset wakes slowly); once it plays, a stop this long is a stall.
+constexpr double kDeviceStartGrace = 6.0;
+constexpr double kDeviceStallLimit = 1.0;
+// After a stall or a device error the sound is paced by the clock, and the device is
+// opened again after this long, doubling up to the longest while it keeps failing.
+constexpr double kDeviceRetryFirst = 0.5;
+constexpr double kDeviceRetryLongest = 8.0;
+// A device that starts this far behind the clock is opened again at the clock.
+constexpr double kLateStartLimit = 0.25;
 } // namespace
 
 AudioOutput::AudioOutput(MediaEngine* engine, const QAudioDevice& device) : m_engine(engine), m_device(device) { }
@@ -83,9 +93,7 @@ void AudioOutput::startDevice()
     m_sink->setBufferSize(int(kRate * kDeviceBuffer) * kBytesPerFrame);
     m_io = m_sink->start();
     if (!m_io || m_sink->error() != QAudio::NoError) {
-        stopDevice();
-        m_deviceFailed = true;
-        m_useDevice = false;
+        retryDeviceLater();
         return;
     }
     if (!m_engine->playing())
@@ -94,6 +102,31 @@ void AudioOutput::startDevice()
     m_wroteSince = false;
     m_lastHeard = -1;
     m_lastHeardChange = monotonicSeconds();
+    m_heardSinceStart = false;
+}
+
+void AudioOutput::retryDeviceLater()
+{
+    stopDevice();
+    m_deviceRetryAt = monotonicSeconds() + m_deviceRetryDelay;
+    m_deviceRetryDelay = std::min(m_deviceRetryDelay * 2, kDeviceRetryLongest);
+}
+
+// Hands the sound up to the clock's position on without playing it, so that a
+// device (re)opened now starts where the picture is.
+void AudioOutput::skipToClock()
+{
+    const double now = m_engine->clock().now();
+    const double behind = now - m_readTime;
+    const size_t frames = behind > 0 ? std::min(pendingFrames(), size_t(behind * kRate)) : 0;
+    if (frames > 0) {
+        if (m_engine->taps().active())
+            m_engine->taps().deliver(m_pcm.data() + m_readPos, int(frames), m_readTime);
+        consume(frames);
+    }
+    // What is not decoded yet up to there is dropped as it comes.
+    if (pendingFrames() == 0)
+        m_trimTarget = std::max(m_trimTarget, now);
 }
 
 void AudioOutput::stopDevice()
@@ -261,8 +294,10 @@ void AudioOutput::consume(size_t frames)
 
 void AudioOutput::output()
 {
-    if (m_useDevice && !m_sink && !m_deviceFailed)
+    if (m_useDevice && !m_sink && !m_deviceFailed && monotonicSeconds() >= m_deviceRetryAt) {
+        skipToClock();
         startDevice();
+    }
     if (m_sink)
         outputDevice();
     else
@@ -272,9 +307,7 @@ void AudioOutput::output()
 void AudioOutput::outputDevice()
 {
     if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-        stopDevice(); // the device went away: go on without it
-        m_deviceFailed = true;
-        m_useDevice = false;
+        retryDeviceLater(); // the device went away: go on without it, and try it again later
         outputPaced();
         return;
     }
@@ -310,15 +343,29 @@ void AudioOutput::outputDevice()
     // The device is the master while it plays what it was given; before it has started (a
     // device that starts late) and once it has run dry (the sound ended before the
     // picture) the clock runs on by itself.
+    // Played from a buffer that holds sound: the device is awake. (Right after a write the
+    // buffer can read as empty, which says nothing yet.)
+    if (heardFrames > 0 && buffered > 0 && !m_heardSinceStart) {
+        m_heardSinceStart = true;
+        m_deviceRetryDelay = kDeviceRetryFirst;
+        // A device that woke late plays sound the picture has passed: open it again at the
+        // clock rather than pull the picture back.
+        if (m_engine->clock().running() && m_engine->clock().now() - heard > kLateStartLimit) {
+            stopDevice();
+            skipToClock();
+            startDevice();
+            m_heardSinceStart = true; // the device is awake now: a stop is a stall again
+            return;
+        }
+    }
     if (heardFrames > 0 && buffered > 0)
         m_engine->clock().syncToAudio(heard, now, m_serial);
+    const double patience = m_heardSinceStart ? kDeviceStallLimit : kDeviceStartGrace;
     if (heard != m_lastHeard) {
         m_lastHeard = heard;
         m_lastHeardChange = now;
-    } else if (now - m_lastHeardChange > 1.0 && (buffered > 0 || pendingFrames() > 0)) {
-        stopDevice(); // the device does not play: pace the sound by the clock instead
-        m_deviceFailed = true;
-        m_useDevice = false;
+    } else if (now - m_lastHeardChange > patience && (buffered > 0 || pendingFrames() > 0)) {
+        retryDeviceLater(); // the device does not play: pace the sound by the clock meanwhile
         return;
     }
     if (m_inputEnded && pendingFrames() == 0 && buffered == 0 && !m_endPosted) {

@@ -39,6 +39,8 @@ private:
     void startDevice();
     void stopDevice();
     void consume(size_t frames);
+    void retryDeviceLater();
+    void skipToClock();
     size_t pendingFrames() const { return (m_pcm.size() - m_readPos) / 2; }
 
     MediaEngine* m_engine;
@@ -70,7 +72,10 @@ private:
     bool m_wroteSince = false;
     double m_lastHeard = -1;
     double m_lastHeardChange = 0;
-    bool m_deviceFailed = false;
+    bool m_heardSinceStart = false; // the device has played some of what it was given
+    bool m_deviceFailed = false;        // the device cannot take our format: never again for this file
+    double m_deviceRetryAt = 0;          // monotonic seconds
+    double m_deviceRetryDelay = 0.5;
 };
 
 } // namespace lumaflux::media

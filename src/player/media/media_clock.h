@@ -4,6 +4,7 @@
 // re-anchors it to the position that is being heard (the device is the master).
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace lumaflux::media {
@@ -87,7 +88,10 @@ public:
         m_media = corrected;
         m_mono = mono;
         m_lastAudioOffset = diff;
+        ++m_audioSyncs;
     }
+    // How many times the device has corrected the clock (diagnostics).
+    int64_t audioSyncs() const { std::lock_guard lock(m_mutex); return m_audioSyncs; }
     // Heard position minus the clock at the last synchronisation; NaN when there was none.
     double lastAudioOffset() const
     {
@@ -105,6 +109,7 @@ private:
     bool m_running = false;
     int m_serial = 0;
     double m_lastAudioOffset = std::nan("");
+    int64_t m_audioSyncs = 0;
 };
 
 } // namespace lumaflux::media

@@ -50,6 +50,11 @@ double VideoPlayer::audioClockOffset() const
     return m_engine ? m_engine->clock().lastAudioOffset() : std::numeric_limits<double>::quiet_NaN();
 }
 
+int64_t VideoPlayer::audioClockSyncs() const
+{
+    return m_engine ? m_engine->clock().audioSyncs() : 0;
+}
+
 void VideoPlayer::setSoundTap(SoundTap* tap)
 {
     m_taps->set(tap);

@@ -86,6 +86,8 @@ public:
     // Diagnostics: the device's heard position minus the media clock at the clock's
     // last correction by the device, in seconds; NaN when the device does not drive it.
     double audioClockOffset() const;
+    // Diagnostics: how often the device has corrected the clock since the source was set.
+    int64_t audioClockSyncs() const;
 
     // Draws the picture at the current time, scaled to fill rect of target (swscale
     // straight from the decoded frame into the image's rows for Format_ARGB32_Premultiplied

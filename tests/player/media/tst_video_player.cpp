@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
 #include <cmath>
@@ -276,6 +278,50 @@ private slots:
         QVERIFY(p.currentTime() < 0.01);
         QTest::qWait(300);
         QVERIFY(p.currentTime() > 0.1 && p.currentTime() < 0.6);
+        p.pause();
+    }
+
+    // A sound card that is suspended when playback starts (as an idle output, a
+    // sleeping card or a Bluetooth headset that takes seconds to wake), and later one
+    // that stops playing for 2 s: the device is kept through the slow start, opened
+    // again after the stall, and drives the clock again each time.
+    void soundSurvivesASlowStartAndAStall()
+    {
+        VideoPlayer p;
+        if (!p.usesAudioDevice() || QStandardPaths::findExecutable("pactl").isEmpty())
+            QSKIP("needs the sound server of the test set-up");
+        const auto suspendSink = [](bool suspend) {
+            return QProcess::execute("pactl", {"suspend-sink", "@DEFAULT_SINK@", suspend ? "1" : "0"}) == 0;
+        };
+        TestVideoOptions o;
+        o.seconds = 12;
+        o.beeps = false;
+        QString error;
+        QVERIFY2(makeTestVideo(fx("long.mp4"), o, &error), qPrintable(error));
+        QVERIFY(openAndWait(p, fx("long.mp4")));
+
+        QVERIFY(suspendSink(true));
+        p.play();
+        QTest::qWait(2500); // well past the old one-second patience
+        QCOMPARE(p.audioClockSyncs(), 0);
+        QVERIFY(suspendSink(false));
+        QTRY_VERIFY_WITH_TIMEOUT(p.audioClockSyncs() > 20, 4000);
+        const double woke = p.currentTime();
+        QVERIFY2(woke > 2.4, qPrintable(QString::number(woke))); // the picture was not pulled back
+        QVERIFY2(std::abs(p.audioClockOffset()) < 0.05, qPrintable(QString::number(p.audioClockOffset())));
+
+        QVERIFY(suspendSink(true)); // a stall in the middle
+        QTest::qWait(2000);
+        const int64_t duringStall = p.audioClockSyncs();
+        QVERIFY(suspendSink(false));
+        QTRY_VERIFY_WITH_TIMEOUT(p.audioClockSyncs() > duringStall + 20, 6000);
+        QVERIFY2(std::abs(p.audioClockOffset()) < 0.05, qPrintable(QString::number(p.audioClockOffset())));
+        // The picture holds while the device holds (it is the master clock), then runs on.
+        const double resumed = p.currentTime();
+        QVERIFY(resumed > woke + 0.5);
+        QTest::qWait(500);
+        const double ran = p.currentTime() - resumed;
+        QVERIFY2(std::abs(ran - 0.5) < 0.15, qPrintable(QString::number(ran)));
         p.pause();
     }
 
