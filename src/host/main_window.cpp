@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "dialog_looks.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -56,31 +58,6 @@ bool installQtTranslations()
     return QCoreApplication::installTranslator(translator);
 }
 
-// Qt's file dialog draws its path bar on a plain white rectangle whatever the
-// palette: under the window's dark palette its light text would vanish there.
-static void darkenPathBars(QQuickItem* item, const QColor& color)
-{
-    if (item->inherits("QQuickFolderBreadcrumbBar")) {
-        if (auto* background = item->property("background").value<QQuickItem*>())
-            background->setProperty("color", color);
-    }
-    for (QQuickItem* child : item->childItems())
-        darkenPathBars(child, color);
-}
-
-static void followDialogLooks(QQuickWindow* window)
-{
-    for (QObject* dialog : window->findChildren<QObject*>()) {
-        if (!dialog->inherits("QQuickAbstractDialog"))
-            continue;
-        QObject::connect(dialog, SIGNAL(visibleChanged()), window, SLOT(update()));
-        QObject::connect(window, &QQuickWindow::afterAnimating, dialog, [window, dialog] {
-            if (dialog->property("visible").toBool())
-                darkenPathBars(window->contentItem(), QColor(0x1e293b));
-        });
-    }
-}
-
 MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session)
 {
     MainWindowResult result;
@@ -120,7 +97,7 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     if (settings.alwaysOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     result.window->setFlags(flags);
-    followDialogLooks(result.window);
+    new DialogLooks(result.window); // owned by the window
     result.window->setObjectName(settings.label);
     if (!settings.resizable) {
         result.window->setMinimumSize(settings.innerSize);

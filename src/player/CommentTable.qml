@@ -47,7 +47,7 @@ Rectangle {
             width: list.width
             height: headRow.implicitHeight
             // Opaque: rows scrolled under the heading must not show through it.
-            color: Qt.rgb(15 / 255, 23 / 255, 42 / 255)
+            color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 1)
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: headRow

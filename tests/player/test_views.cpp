@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QQmlApplicationEngine>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -59,6 +60,9 @@ class TestViews : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { applyPageLook(); }
+    // Any warning from the program's own views (a failed binding, a missing
+    // property) fails the test that causes it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qt/qml/Lumaflux/"))); }
     void layoutWidths_data();
     void layoutWidths();
     void theaterModeGivesTheStageTheRow();
@@ -74,6 +78,7 @@ private slots:
     void unplayableFileSaysSoAndEnterClosesTheMessage();
     void choosersOpenWhereTheFilesAreAndSpeakJapanese();
     void smallWindowsKeepEverythingReadable();
+    void enterInTheColourFieldAcceptsTheColour();
 };
 
 void TestViews::layoutWidths_data()
@@ -371,6 +376,31 @@ void TestViews::smallWindowsKeepEverythingReadable()
         QVERIFY2(!label->property("truncated").toBool(),
                  qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(label->implicitWidth())));
     }
+}
+
+void TestViews::enterInTheColourFieldAcceptsTheColour()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("colorDialog"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    // The hex field: the colour dialog's text field that shows the colour.
+    QQuickItem* hex = nullptr;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->inherits("QQuickTextField") && item->property("text").toString() == u"#ffffff" && item->isVisible())
+            hex = item;
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    QTRY_VERIFY((look(w.window->contentItem()), hex != nullptr));
+    hex->forceActiveFocus();
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("#00ff00"))
+        QTest::keyClick(w.window, c);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(w.session->settings()->defaultColor(), QStringLiteral("#00ff00"));
 }
 
 QTEST_MAIN(TestViews)
