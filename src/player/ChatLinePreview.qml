@@ -46,6 +46,7 @@ Item {
         spacing: 0
         Text {
             objectName: "previewName"
+            textFormat: Text.PlainText
             text: line.name
             color: "#aaaaaa"
             font.pixelSize: 13

@@ -24,6 +24,7 @@ Rectangle {
 
     component Cell: Text {
         property real cellWidth
+        textFormat: Text.PlainText // comment files are text, never markup
         width: cellWidth
         padding: 8
         leftPadding: 10

@@ -158,7 +158,9 @@ Window {
         border.color: Theme.glassBorderLight
         Text {
             id: noticeLabel
+            objectName: "noticeLabel"
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: main.session.noticeText
             color: Theme.textMain
             font.pixelSize: 0.85 * Theme.rem

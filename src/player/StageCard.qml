@@ -68,7 +68,9 @@ Rectangle {
                     onClicked: videoDialog.open()
                 }
                 Text {
+                    objectName: "videoFileName"
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: card.session.videoName === "" ? "選択されていません" : card.session.videoName
                     color: Theme.textSub
                     font.pixelSize: 0.85 * Theme.rem

@@ -145,7 +145,9 @@ Rectangle {
                                 onClicked: fontDialog.open()
                             }
                             Text {
+                                objectName: "fontFileName"
                                 anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
                                 text: fontDialog.chosenName === "" ? "選択されていません" : fontDialog.chosenName
                                 color: Theme.textSub
                                 font.pixelSize: 0.8 * Theme.rem

@@ -79,6 +79,7 @@ private slots:
     void choosersOpenWhereTheFilesAreAndSpeakJapanese();
     void smallWindowsKeepEverythingReadable();
     void enterInTheColourFieldAcceptsTheColour();
+    void fileNamesAndUserTextsShowLiterally();
 };
 
 void TestViews::layoutWidths_data()
@@ -401,6 +402,28 @@ void TestViews::enterInTheColourFieldAcceptsTheColour()
     QTest::keyClick(w.window, Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(w.session->settings()->defaultColor(), QStringLiteral("#00ff00"));
+}
+
+// Names of files and texts the user typed are shown as they are, never as markup.
+void TestViews::fileNamesAndUserTextsShowLiterally()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    QTemporaryDir dir;
+    w.session->openVideo(QUrl::fromLocalFile(dir.filePath(QStringLiteral("メモ<b>太字&lt;.mp4"))));
+    w.session->settings()->setMyUserId(QStringLiteral("<i>me</i>"));
+    const QList<std::pair<const char*, QString>> shown = {
+        {"videoFileName", QStringLiteral("メモ<b>太字&lt;.mp4")},
+        {"previewName", QStringLiteral("@<i>me</i>")},
+        {"noticeLabel", QString()},
+        {"fontFileName", QStringLiteral("選択されていません")},
+    };
+    for (const auto& [name, text] : shown) {
+        QQuickItem* item = w.item(name);
+        QVERIFY2(item, name);
+        QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
+        QCOMPARE(item->property("text").toString(), text);
+    }
 }
 
 QTEST_MAIN(TestViews)
