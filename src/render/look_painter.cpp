@@ -10,9 +10,10 @@ namespace lumaflux {
 
 QPen outlinePen(const QColor& color, double width)
 {
-    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    // A miter may reach 10 half-widths from the join: 5 pen widths.
-    pen.setMiterLimit(5);
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+    // Mitred while the miter reaches at most 10 half-widths from the corner,
+    // bevelled beyond (a plain MiterJoin would cut the spike off square).
+    pen.setMiterLimit(10);
     return pen;
 }
 

@@ -7,7 +7,10 @@
 #include "viewer_settings.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QTest>
+
+#include <cmath>
 
 using namespace lumaflux;
 using namespace lumaflux::test;
@@ -315,6 +318,42 @@ private slots:
                 }
             QVERIFY2(coloured > 200, qPrintable(QString::number(coloured)));
         }
+    }
+
+    // Outline joins are mitred while the miter stays within 10 half-widths of
+    // the corner, and bevelled beyond (a canvas's miterLimit 10), never cut
+    // off square at the limit.
+    void joinsMiterUpToTheLimitThenBevel_data()
+    {
+        QTest::addColumn<double>("cornerDegrees");
+        QTest::addColumn<double>("reach"); // ink along the bisector past the corner, in half-widths
+        QTest::newRow("right angle: full miter") << 90.0 << std::sqrt(2.0);
+        QTest::newRow("20 degrees: miter within the limit") << 20.0 << 1 / std::sin(10 * M_PI / 180);
+        QTest::newRow("8 degrees: past the limit, bevelled") << 8.0 << std::sin(4 * M_PI / 180);
+    }
+    void joinsMiterUpToTheLimitThenBevel()
+    {
+        QFETCH(double, cornerDegrees);
+        QFETCH(double, reach);
+        const double width = 16;
+        const double half = cornerDegrees / 2 * M_PI / 180;
+        // A V whose corner points right, at (300, 200), arms 150 px long.
+        const QPointF corner(300, 200);
+        QPainterPath v(corner + QPointF(-150 * std::cos(half), -150 * std::sin(half)));
+        v.lineTo(corner);
+        v.lineTo(corner + QPointF(-150 * std::cos(half), 150 * std::sin(half)));
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.strokePath(v, outlinePen(Qt::black, width));
+        painter.end();
+        int farthest = 0;
+        for (int x = 300; x < 600; ++x)
+            if (qAlpha(image.pixel(x, 200)) > 0)
+                farthest = x - 300 + 1;
+        const double expected = reach * width / 2;
+        QVERIFY2(std::abs(farthest - expected) <= 2, qPrintable(QStringLiteral("%1 px, expected %2").arg(farthest).arg(expected)));
     }
 
     void speechTrigger()
