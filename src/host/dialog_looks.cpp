@@ -29,28 +29,33 @@ void DialogLooks::mendShownDialogs()
         const bool colour = dialog->inherits("QQuickColorDialog");
         if (colour)
             m_shownColourDialog = dialog;
-        mendItems(m_window->contentItem(), colour, false);
+        mendItems(m_window->contentItem(), colour, false, false);
     }
 }
 
-// insideColourDialog: item is a part of the colour dialog that shows.
-void DialogLooks::mendItems(QQuickItem* item, bool colourShown, bool insideColourDialog)
+// insideDialog: item is a part of one of Qt's dialogs; insideColourDialog: of
+// the colour dialog that shows.
+void DialogLooks::mendItems(QQuickItem* item, bool colourShown, bool insideDialog, bool insideColourDialog)
 {
+    const bool dialogItem = item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickDialog");
+    insideDialog = insideDialog || dialogItem;
     if (item->inherits("QQuickFolderBreadcrumbBar")) {
         if (auto* background = item->property("background").value<QQuickItem*>())
             background->setProperty("color", kPathBarColour);
     }
     // The colour dialog is a popup: its parts hang under the popup's item.
     insideColourDialog = insideColourDialog
-        || (colourShown && item->inherits("QQuickPopupItem") && item->parent()
-            && item->parent()->inherits("QQuickColorDialogImpl"));
+        || (colourShown && dialogItem && item->parent()->inherits("QQuickColorDialogImpl"));
+    // Qt's file list shows names as styled text: a file named "a<b>b" would turn bold.
+    if (insideDialog && item->inherits("QQuickText") && item->property("textFormat").toInt() != Qt::PlainText)
+        item->setProperty("textFormat", int(Qt::PlainText));
     if (insideColourDialog && item->inherits("QQuickTextField") && !item->property(kHooked).toBool()) {
         item->setProperty(kHooked, true);
         // Queued: the field hands its value to the dialog on the same key first.
         connect(item, SIGNAL(accepted()), this, SLOT(fieldAccepted()), Qt::QueuedConnection);
     }
     for (QQuickItem* child : item->childItems())
-        mendItems(child, colourShown, insideColourDialog);
+        mendItems(child, colourShown, insideDialog, insideColourDialog);
 }
 
 void DialogLooks::fieldAccepted()

@@ -1,8 +1,8 @@
 #pragma once
 // Mends for Qt Quick's own file and colour dialogs while they show: the file
 // dialog's path bar drawn in the dark palette (Qt paints it on plain white),
-// and Enter in a field of the colour dialog accepting the colour, as the
-// dialog's OK button does.
+// their texts shown as plain text (file names are never markup), and Enter in
+// a field of the colour dialog accepting the colour, as its OK button does.
 #include <QObject>
 #include <QPointer>
 
@@ -21,7 +21,7 @@ private slots:
 
 private:
     void mendShownDialogs();
-    void mendItems(QQuickItem* item, bool colourShown, bool insideColourDialog);
+    void mendItems(QQuickItem* item, bool colourShown, bool insideDialog, bool insideColourDialog);
 
     QQuickWindow* m_window;
     QList<QPointer<QObject>> m_dialogs;

@@ -38,6 +38,7 @@ Rectangle {
         objectName: "commentTableBody"
         anchors.fill: parent
         anchors.margins: 1
+        clip: true // rows scrolled past the heading go out of sight, not over the box's edge
         model: box.session.table
         headerPositioning: ListView.OverlayHeader
         boundsBehavior: Flickable.StopAtBounds

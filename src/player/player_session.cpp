@@ -212,6 +212,8 @@ void PlayerSession::exportCsv()
 
 void PlayerSession::showMessage(const QString& text)
 {
+    if (text == m_messageText)
+        return; // closing the box dismisses once more: no second change while it closes
     m_messageText = text;
     emit messageChanged();
 }

@@ -80,6 +80,7 @@ private slots:
     void smallWindowsKeepEverythingReadable();
     void enterInTheColourFieldAcceptsTheColour();
     void fileNamesAndUserTextsShowLiterally();
+    void theFileChooserListsNamesLiterally();
 };
 
 void TestViews::layoutWidths_data()
@@ -424,6 +425,32 @@ void TestViews::fileNamesAndUserTextsShowLiterally()
         QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(item->property("text").toString(), text);
     }
+}
+
+void TestViews::theFileChooserListsNamesLiterally()
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("メモ<b>太字.mp4");
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    OpenWindow w;
+    QVERIFY(w.window);
+    w.session->openVideo(QUrl::fromLocalFile(file.fileName())); // the chooser opens in its folder
+    QTRY_VERIFY(!w.session->messageText().isEmpty());          // not a video
+    w.session->dismissMessage();
+    QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+    QQuickItem* label = nullptr;
+    const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->inherits("QQuickText") && item->property("text").toString() == name)
+            label = item;
+        for (QQuickItem* child : item->childItems())
+            look(child);
+    };
+    QTRY_VERIFY((look(w.window->contentItem()), label != nullptr));
+    QTRY_COMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
 }
 
 QTEST_MAIN(TestViews)
