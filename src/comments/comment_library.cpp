@@ -72,6 +72,13 @@ void CommentLibrary::applyImport(CommentBatch batch)
     emit importFinished(int(m_store.size()));
 }
 
+Comment CommentLibrary::addPostedComment(const NewComment& comment)
+{
+    const Comment added = m_store.addComment(comment); // a copy: the texts stay in the pool
+    emit commentsChanged();
+    return added;
+}
+
 void CommentLibrary::exportJsonFile(const QString& folder)
 {
     saveExport(QString::fromLatin1(kJsonExportName), writeJsonExport, folder);

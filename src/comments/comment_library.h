@@ -26,6 +26,8 @@ public:
     void importBytes(const QByteArray& bytes);
     // Applies a parsed import: the resets, the store replacement, the refresh.
     void applyImport(CommentBatch batch);
+    // Adds a comment the viewer posted and refreshes what lists the comments.
+    Comment addPostedComment(const NewComment& comment);
 
     // Saves the exports into folder (the download folder when empty) under
     // their fixed names, suffixed on a clash.

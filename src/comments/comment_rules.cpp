@@ -27,27 +27,17 @@ CommandStyle parseCommands(std::span<const CommentValue> cmds, const QString& de
     for (const CommentValue& command : cmds) {
         if (!command.isText())
             continue;
-        const QStringView word = command.textView();
-        if (word == u"red")
-            style.color = QStringLiteral("#ff7575");
-        else if (word == u"blue")
-            style.color = QStringLiteral("#759fff");
-        else if (word == u"green")
-            style.color = QStringLiteral("#75ff95");
-        else if (word == u"yellow")
-            style.color = QStringLiteral("#ffff75");
-        else if (word == u"purple")
-            style.color = QStringLiteral("#ba75ff");
-        else if (word == u"black")
-            style.color = QStringLiteral("#333333");
-        else if (word == u"ue")
-            style.position = CommentPosition::Ue;
-        else if (word == u"shita")
-            style.position = CommentPosition::Shita;
-        else if (word == u"big")
-            style.big = true;
-        else if (word == u"small")
-            style.small = true;
+        const std::optional<CommandWord> entry = findCommandWord(command.textView());
+        if (!entry)
+            continue;
+        switch (entry->category) {
+        case CommandCategory::Color: style.color = entry->color.toString(); break;
+        case CommandCategory::Position: style.position = entry->position; break;
+        case CommandCategory::Size:
+            style.big = style.big || entry->big;
+            style.small = style.small || entry->small;
+            break;
+        }
     }
     return style;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The pure rules every part of the player uses to reason about comments.
+#include "command_words.h"
 #include "comment.h"
 
 #include <QString>
@@ -12,8 +13,6 @@ namespace lumaflux {
 
 // Display duration in seconds at speed 1.0 for a body of n UTF-16 code units.
 double getDuration(QStringView text);
-
-enum class CommentPosition { Naka, Ue, Shita };
 
 // The colour of comments that name none, unless the viewer chooses another.
 inline constexpr QStringView kStandardCommentColor = u"#ffffff";

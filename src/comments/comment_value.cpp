@@ -45,6 +45,12 @@ QString CommentValue::toDisplayText() const
     return QString();
 }
 
+QString commentIdKey(const CommentValue& id)
+{
+    const QChar kind = id.isText() ? u't' : id.isNumber() ? u'n' : u'o';
+    return kind + id.toDisplayText();
+}
+
 bool operator==(const CommentValue& a, const CommentValue& b)
 {
     if (a.m_kind != b.m_kind)

@@ -84,4 +84,8 @@ private:
 
 size_t qHash(const CommentValue& value, size_t seed = 0);
 
+// An id as an owned set key, kind and value together, so that the number 5
+// and the text "5" are different keys. Unlike the value it outlives the store.
+QString commentIdKey(const CommentValue& id);
+
 } // namespace lumaflux

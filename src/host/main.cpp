@@ -23,6 +23,7 @@
 #include <cstring>
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
 
 using namespace lumaflux;
 

@@ -61,6 +61,8 @@ bool installQtTranslations()
 MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig& config, QObject* session)
 {
     MainWindowResult result;
+    // Where the program's own modules live (a default import path only from Qt 6.5 on).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (const QString missing = dialogImplementationErrors(engine); !missing.isEmpty()) {
         result.error = QStringLiteral("the file and colour dialogs cannot be made (a Qt Quick module is "
                                       "missing; reinstall with tools/install-deps.sh):\n")

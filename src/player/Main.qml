@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Lumaflux.Player
+import Lumaflux.Chat
 
 // The one window of the program: the header, the main row of the stage card
 // and the chat panel, and the title screen over everything. Its size and
@@ -97,6 +98,7 @@ Window {
             ChatPanel {
                 id: chatPanel
                 objectName: "chatPanel"
+                chat: main.session.chat
                 visible: !main.theaterMode
                 x: main.narrow ? 18 : leftPanel.x + leftPanel.width + 18
                 y: main.narrow ? leftPanel.y + leftPanel.height + 18 : 18

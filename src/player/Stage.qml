@@ -233,6 +233,8 @@ Rectangle {
                 IconButton {
                     id: playBtn
                     objectName: "playBtn"
+                    // Its clicks stay with it: an open command menu stays open.
+                    property bool keepsCommandMenu: true
                     iconPath: stage.controller.showsPlayIcon ? stage.iconPlay : stage.iconPause
                     hideCursor: stage.controller.hideCursor
                     ToolTip.visible: hovered
@@ -247,6 +249,7 @@ Rectangle {
                 }
                 IconButton {
                     objectName: "fullscreenBtn"
+                    property bool keepsCommandMenu: true
                     anchors.right: parent.right
                     text: "⛶ フルスクリーン"
                     hideCursor: stage.controller.hideCursor

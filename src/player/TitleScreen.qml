@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Lumaflux.Player
+import Lumaflux.Chat
 
 // The title screen: a modal card over the whole window with every viewer
 // setting, the chat preview and the searchable comment table.
@@ -288,12 +289,18 @@ Rectangle {
                         radius: 12
                         border.width: 1
                         border.color: Qt.rgba(1, 1, 1, 0.15)
-                        ChatLinePreview {
+                        // The user's own line in the chat's look, with a fixed avatar, text and time.
+                        ChatLine {
+                            objectName: "chatPreviewLine"
                             x: 10
                             y: 10
                             width: parent.width - 20
+                            hoverFill: false
+                            partPrefix: "preview"
+                            avatarLetter: "M"
+                            avatarColor: Qt.hsla(200 / 360, 0.6, 0.4, 1)
                             name: overlay.settings.previewName
-                            badgeVisible: overlay.settings.myPremium
+                            premium: overlay.settings.myPremium
                             body: "チャット表示のサンプルです！"
                             time: "00:15"
                         }

@@ -12,7 +12,7 @@
 namespace lumaflux {
 
 PlayerSession::PlayerSession(QObject* parent)
-    : QObject(parent), m_table(m_library.store()),
+    : QObject(parent), m_table(m_library.store()), m_chat(m_library, chatHooks()),
       m_renderer(
           m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }, rendererHooks()),
       m_stage(m_stageMedia, stageHooks())
@@ -21,7 +21,9 @@ PlayerSession::PlayerSession(QObject* parent)
     connect(&m_library, &CommentLibrary::aboutToReplaceComments, this, [this] {
         m_renderer.commentPass().speech().resetSpokenIds();
         m_renderer.resetLaneState();
+        m_chat.feed()->restartLog();
     });
+    connect(&m_settings, &SettingsController::chatIdAsNameChanged, this, [this] { m_chat.feed()->refreshChatNames(); });
     connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
 
     // The media's notifications reach the frame loop's clock and the fitting.
@@ -75,7 +77,31 @@ RendererHooks PlayerSession::rendererHooks()
             m_frameDriver->requestRefresh();
     };
     hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
+    hooks.updateRealtimeLog = [this](double frameTimeMs) { m_chat.feed()->updateRealtimeLog(frameTimeMs); };
     return hooks;
+}
+
+// What posting and the chat's names read from the settings and the media.
+ChatHooks PlayerSession::chatHooks()
+{
+    ChatHooks hooks;
+    hooks.mediaTimeSeconds = [this] { return m_player.currentTime(); };
+    hooks.commandField = [this] { return m_settings.commandText(); };
+    hooks.setCommandField = [this](const QString& text) { m_settings.setCommandText(text); };
+    hooks.userIdField = [this] { return m_settings.myUserId(); };
+    hooks.premium = [this] { return m_settings.myPremium(); };
+    hooks.idAsName = [this] { return m_settings.chatIdAsName(); };
+    hooks.speakPosted = [this](const CommentId& id, QStringView text) {
+        m_renderer.commentPass().speech().markSpoken(id);
+        speakText(text);
+    };
+    hooks.resetLaneState = [this] { m_renderer.resetLaneState(); };
+    return hooks;
+}
+
+void PlayerSession::speakText(QStringView)
+{
+    // Nothing is read aloud yet: the voice output is still to come.
 }
 
 // The stage's calls into the frame loop.

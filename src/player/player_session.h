@@ -4,6 +4,7 @@
 // messages and notices of the file actions. Views bind to it.
 #include "comment_library.h"
 #include "comment_table_model.h"
+#include "live_chat.h"
 #include "monotonic_clock.h"
 #include "overlay_renderer.h"
 #include "settings_controller.h"
@@ -29,6 +30,7 @@ class PlayerSession : public QObject {
     Q_PROPERTY(lumaflux::CommentTableModel* table READ table CONSTANT)
     Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
     Q_PROPERTY(lumaflux::StageController* stage READ stage CONSTANT)
+    Q_PROPERTY(lumaflux::LiveChat* chat READ chat CONSTANT)
     Q_PROPERTY(bool titleVisible READ titleVisible NOTIFY titleVisibleChanged)
     Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
@@ -45,6 +47,7 @@ public:
     CommentTableModel* table() { return &m_table; }
     SettingsController* settings() { return &m_settings; }
     StageController* stage() { return &m_stage; }
+    LiveChat* chat() { return &m_chat; }
     VideoPlayer& videoPlayer() { return m_player; }
     OverlayRenderer& renderer() { return m_renderer; }
     // The frame box inside the stage; empty until the first fit (it fills the stage then).
@@ -101,12 +104,16 @@ signals:
 private:
     RendererHooks rendererHooks();
     StageHooks stageHooks();
+    ChatHooks chatHooks();
+    // Reads a text aloud when speech is on.
+    void speakText(QStringView text);
     void showMessage(const QString& text);
     void showNotice(const QString& text);
 
     CommentLibrary m_library;
     CommentTableModel m_table;
     SettingsController m_settings;
+    LiveChat m_chat;
     VideoPlayer m_player;
     VideoStageMedia m_stageMedia{m_player};
     VideoPlaybackMedia m_playbackMedia{m_player};

@@ -1,13 +1,10 @@
 #include "speech_trigger.h"
 
-#include "text_effects.h"
-
 namespace lumaflux {
 
 QString SpeechTrigger::key(const CommentId& id)
 {
-    const QChar kind = id.isText() ? u't' : id.isNumber() ? u'n' : u'o';
-    return kind + idText(id);
+    return commentIdKey(id);
 }
 
 void SpeechTrigger::check(const Comment& comment, double elapsed)

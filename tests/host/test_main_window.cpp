@@ -9,6 +9,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
 
 using namespace lumaflux;
 

@@ -22,6 +22,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
 
 using namespace lumaflux;
 

@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Lumaflux.Chat
+
+// The live-chat panel: the header, the list of chat lines that follows
+// playback, the button back to the newest line, the command menu and the
+// input footer.
+Rectangle {
+    id: panel
+    required property LiveChat chat
+    // The command field the menu writes and posting reads.
+    property alias commandMenu: menu
+
+    color: "#0f0f0f"
+    radius: 12
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0.1)
+    clip: true
+
+    Rectangle {
+        id: chatHeader
+        objectName: "chatHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 1
+        height: 44
+        color: "#0f0f0f"
+        radius: 12
+        Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 1; color: Qt.rgba(1, 1, 1, 0.1) }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            text: "チャット"
+            font.family: "Roboto"
+            font.pixelSize: 14
+            font.weight: Font.Medium
+            font.letterSpacing: 0.2
+            color: "#f1f1f1"
+        }
+    }
+
+    ListView {
+        id: logList
+        objectName: "logList"
+        anchors.top: chatHeader.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        anchors.leftMargin: 1
+        anchors.rightMargin: 1
+        topMargin: 8
+        bottomMargin: 8
+        clip: true
+        // Desktop scrolling: wheel and scroll bar, no dragging like a touch screen.
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
+        model: panel.chat.feed
+        reuseItems: true
+        readonly property bool overflowing: contentHeight + topMargin + bottomMargin > height
+        // What lies below the visible part of the list.
+        readonly property real distanceFromBottom: originY + contentHeight + bottomMargin - contentY - height
+
+        onContentYChanged: panel.chat.feed.listScrolled(distanceFromBottom)
+
+        WheelHandler {
+            target: null
+            onWheel: (event) => {
+                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 100
+                const top = logList.originY - logList.topMargin
+                const bottom = Math.max(top, logList.originY + logList.contentHeight + logList.bottomMargin - logList.height)
+                logList.contentY = Math.max(top, Math.min(bottom, logList.contentY - step))
+            }
+        }
+
+        delegate: ChatLine {
+            id: chatLine
+            objectName: "chatLine"
+            required property int index
+            // The model's roles fill the line's own properties.
+            required name
+            required avatarColor
+            required premium
+            required body
+            required time
+            required property string letter
+            required property double slideStart
+            width: logList.width - (vbar.visible ? 8 : 0)
+            avatarLetter: letter
+
+            // The newest lines of a batch slide in: from 22 px below and
+            // transparent, to their place.
+            property real slide: 1
+            opacity: chatLine.slide
+            transform: Translate { y: 22 * (1 - chatLine.slide) }
+            NumberAnimation {
+                id: slideIn
+                target: chatLine
+                property: "slide"
+                from: 0
+                to: 1
+                duration: 280
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.2, 0.9, 0.3, 1, 1, 1]
+            }
+            function startSlide() {
+                slideIn.stop()
+                chatLine.slide = 1
+                if (chatLine.slideStart >= 0 && panel.chat.feed.elapsedMs() - chatLine.slideStart < 280) {
+                    chatLine.slide = 0
+                    slideIn.start()
+                }
+            }
+            Component.onCompleted: startSlide()
+            ListView.onReused: startSlide()
+        }
+
+        ScrollBar.vertical: ScrollBar {
+            id: vbar
+            visible: logList.overflowing
+            policy: ScrollBar.AlwaysOn
+            width: 8
+            padding: 0
+            minimumSize: 0.05
+            contentItem: Rectangle { implicitWidth: 8; radius: 4; color: "#3f3f3f" }
+            background: Item {}
+        }
+
+        Connections {
+            target: panel.chat.feed
+            function onScrollToBottomRequested() { logList.positionViewAtEnd() }
+        }
+    }
+
+    // Back to the newest line: shown only when lines arrive while the viewer
+    // has scrolled away.
+    Item {
+        id: jumpButton
+        objectName: "chatJumpBtn"
+        z: 5
+        visible: panel.chat.feed.jumpVisible
+        width: jumpLabel.implicitWidth + 24
+        height: jumpLabel.implicitHeight + 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 60
+        RectangularGlow {
+            anchors.fill: jumpFill
+            anchors.topMargin: 2
+            anchors.bottomMargin: -2
+            glowRadius: 8
+            spread: 0
+            cornerRadius: 18 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Rectangle {
+            id: jumpFill
+            anchors.fill: parent
+            radius: 18
+            color: "#3ea6ff"
+        }
+        Text {
+            id: jumpLabel
+            anchors.centerIn: parent
+            text: "↓ 新しいメッセージ"
+            color: "#0f0f0f"
+            font.family: "Roboto"
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: panel.chat.feed.scrollChatToBottom()
+        }
+    }
+
+    CommandMenuPopup {
+        id: menu
+        objectName: "cmdPopupMenu"
+        z: 100
+        menu: panel.chat.menu
+        anchors.right: parent.right
+        anchors.rightMargin: 50
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 52
+    }
+
+    ChatFooter {
+        id: footer
+        objectName: "chatFooter"
+        z: 10
+        chat: panel.chat
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 1
+        anchors.rightMargin: 1
+        anchors.bottomMargin: 1
+    }
+
+    Component.onCompleted: panel.chat.watchClicks(Window.window)
+}

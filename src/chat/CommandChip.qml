@@ -1,0 +1,70 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// One chip of the command menu; the chosen one glows in the accent gradient.
+Item {
+    id: chip
+    property string word: ""
+    property bool active: false
+    signal clicked()
+
+    objectName: "cmdChip_" + word
+    implicitWidth: label.implicitWidth + 18 + 2
+    implicitHeight: label.implicitHeight + 8 + 2
+    scale: active ? 1.04 : 1
+    Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+
+    RectangularGlow {
+        anchors.fill: parent
+        glowRadius: 12
+        spread: 0
+        cornerRadius: 6 + glowRadius
+        color: Qt.rgba(251 / 255, 113 / 255, 133 / 255, 0.85)
+        opacity: chip.active ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: hover.hovered ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.15)
+        Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+    }
+    // The chosen chip: a gradient at 135 degrees, corner to corner, and a white border.
+    Item {
+        anchors.fill: parent
+        opacity: chip.active ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+        LinearGradient {
+            anchors.fill: parent
+            readonly property real half: (width + height) * Math.SQRT1_2 / 2
+            start: Qt.point(width / 2 - half * Math.SQRT1_2, height / 2 - half * Math.SQRT1_2)
+            end: Qt.point(width / 2 + half * Math.SQRT1_2, height / 2 + half * Math.SQRT1_2)
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#fb7185" }
+                GradientStop { position: 1; color: "#818cf8" }
+            }
+            source: Rectangle { width: chip.width; height: chip.height; radius: 6 }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: "transparent"
+            border.width: 1
+            border.color: "#ffffff"
+        }
+    }
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: chip.word
+        color: chip.active ? "#ffffff" : "#f8fafc"
+        font.pixelSize: 11
+        font.bold: chip.active
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: chip.clicked() }
+}

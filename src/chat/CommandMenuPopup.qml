@@ -1,0 +1,74 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Lumaflux.Chat
+
+// The command menu: three categories of chips; a chip click chooses its
+// command (or clears it) and the command field follows.
+Item {
+    id: popup
+    required property CommandMenu menu
+    property bool keepsCommandMenu: true
+
+    visible: menu.open
+    width: Math.max(200, column.implicitWidth + 24)
+    height: column.implicitHeight + 24
+
+    RectangularGlow {
+        anchors.fill: fill
+        anchors.topMargin: 10
+        anchors.bottomMargin: -10
+        glowRadius: 24
+        spread: 0
+        cornerRadius: 14 + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
+    Rectangle {
+        id: fill
+        anchors.fill: parent
+        radius: 14
+        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.95)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.34)
+    }
+    // Clicks between the chips stay in the menu.
+    MouseArea { anchors.fill: parent }
+
+    Column {
+        id: column
+        x: 12
+        y: 12
+        width: popup.width - 24
+        spacing: 8
+        Repeater {
+            model: popup.menu.categories
+            Column {
+                id: category
+                required property var modelData
+                required property int index
+                width: column.width
+                spacing: 8
+                Text {
+                    topPadding: 2
+                    text: category.modelData.label.toUpperCase()
+                    color: "#94a3b8"
+                    font.pixelSize: 10
+                    font.bold: true
+                }
+                Flow {
+                    objectName: "cmdChipGroup"
+                    width: column.width
+                    spacing: 5
+                    Repeater {
+                        model: category.modelData.chips
+                        CommandChip {
+                            required property string modelData
+                            word: modelData
+                            active: popup.menu.selectedCmds[category.index] === modelData
+                            onClicked: popup.menu.clickChip(category.modelData.key, modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+#include "chat_feed.h"
+
+#include <QColor>
+
+namespace lumaflux {
+
+ChatFeed::ChatFeed(const CommentStore& store, std::function<bool()> idAsName, QObject* parent)
+    : QAbstractListModel(parent), m_store(store), m_idAsName(std::move(idAsName))
+{
+    m_clock.start();
+}
+
+int ChatFeed::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant ChatFeed::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ChatLine& l = line(index.row());
+    switch (role) {
+    case NameRole: return l.name;
+    case LetterRole: return l.letter;
+    case AvatarColorRole:
+        return QColor::fromHslF(l.color.hue / 360.0, l.color.saturation / 100.0, l.color.lightness / 100.0);
+    case PremiumRole: return l.premium;
+    case BodyRole: return l.body;
+    case TimeRole: return l.time;
+    case SlideStartRole: return l.slideStartMs;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ChatFeed::roleNames() const
+{
+    return {
+        {NameRole, "name"},
+        {LetterRole, "letter"},
+        {AvatarColorRole, "avatarColor"},
+        {PremiumRole, "premium"},
+        {BodyRole, "body"},
+        {TimeRole, "time"},
+        {SlideStartRole, "slideStart"},
+    };
+}
+
+void ChatFeed::updateRealtimeLog(double currentTimeMs)
+{
+    // After a store change the walk starts again from the beginning; the
+    // logged set keeps comments that already have a line from coming twice.
+    if (qint64(m_store.commentsVersion()) != m_logPointerVersion) {
+        m_logPointer = 0;
+        m_logPointerVersion = qint64(m_store.commentsVersion());
+    }
+    if (currentTimeMs < m_lastLogCheckTimeMs - kBackJumpMs) {
+        m_loggedCommentIds.clear();
+        resetChat();
+        m_logPointer = 0;
+    }
+    const std::span<const Comment> comments = m_store.comments();
+    m_batch.clear();
+    while (m_logPointer < comments.size() && comments[m_logPointer].vposMs <= currentTimeMs) {
+        const Comment& comment = comments[m_logPointer];
+        if (markLogged(comment.id))
+            m_batch.push_back(&comment);
+        ++m_logPointer;
+    }
+    if (!m_batch.empty())
+        addLogBatch(m_batch);
+    m_lastLogCheckTimeMs = currentTimeMs;
+}
+
+void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
+{
+    const size_t n = comments.size();
+    const size_t start = n > size_t(LOG_DOM_CAP) ? n - LOG_DOM_CAP : 0;
+    const bool idAsName = m_idAsName ? m_idAsName() : true;
+    const qint64 now = m_clock.elapsed();
+
+    // The oldest lines that the new ones push past the cap leave first, so
+    // the view never holds more than the cap.
+    const size_t incoming = n - start;
+    const size_t overflow = m_lines.size() + incoming > size_t(LOG_DOM_CAP)
+        ? m_lines.size() + incoming - LOG_DOM_CAP
+        : 0;
+    if (overflow > 0) {
+        beginRemoveRows({}, 0, int(overflow) - 1);
+        m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(overflow));
+        endRemoveRows();
+    }
+
+    const int first = int(m_lines.size());
+    beginInsertRows({}, first, first + int(incoming) - 1);
+    for (size_t i = start; i < n; ++i) {
+        ChatLine line = createChatItem(*comments[i], idAsName);
+        if (n - i <= size_t(CHAT_ANIM_LAST_N))
+            line.slideStartMs = now;
+        m_lines.push_back(std::move(line));
+    }
+    endInsertRows();
+
+    if (m_chatStick)
+        scrollChatToBottom();
+    else
+        setJumpVisible(true);
+}
+
+void ChatFeed::resetChat()
+{
+    if (!m_lines.empty()) {
+        beginResetModel();
+        m_lines.clear();
+        endResetModel();
+    }
+    setChatStick(true);
+    setJumpVisible(false);
+}
+
+void ChatFeed::restartLog()
+{
+    m_loggedCommentIds.clear();
+    m_lastLogCheckTimeMs = -1;
+    resetChat();
+}
+
+bool ChatFeed::markLogged(const CommentId& id)
+{
+    const QString key = commentIdKey(id);
+    if (m_loggedCommentIds.contains(key))
+        return false;
+    m_loggedCommentIds.insert(key);
+    return true;
+}
+
+void ChatFeed::refreshChatNames()
+{
+    if (m_lines.empty())
+        return;
+    const bool idAsName = m_idAsName ? m_idAsName() : true;
+    for (ChatLine& l : m_lines)
+        renameChatLine(l, idAsName);
+    emit dataChanged(index(0), index(rowCount() - 1), {NameRole, LetterRole});
+}
+
+void ChatFeed::scrollChatToBottom()
+{
+    emit scrollToBottomRequested();
+    setChatStick(true);
+    setJumpVisible(false);
+}
+
+void ChatFeed::listScrolled(double distanceFromBottom)
+{
+    setChatStick(distanceFromBottom < kStickDistancePx);
+    if (m_chatStick)
+        setJumpVisible(false);
+}
+
+void ChatFeed::setChatStick(bool stick)
+{
+    if (m_chatStick == stick)
+        return;
+    m_chatStick = stick;
+    emit chatStickChanged();
+}
+
+void ChatFeed::setJumpVisible(bool visible)
+{
+    if (m_jumpVisible == visible)
+        return;
+    m_jumpVisible = visible;
+    emit jumpVisibleChanged();
+}
+
+} // namespace lumaflux

@@ -1,0 +1,105 @@
+#pragma once
+// The live chat's list: comments become chat lines as the frame time reaches
+// them. Moving forward adds every comment passed over as one batch; a jump
+// back of more than 300 ms empties the list and rebuilds it up to the new
+// time. The list keeps the newest 500 lines and follows the bottom unless the
+// viewer has scrolled away, when a jump button offers the newest line instead.
+#include "chat_line.h"
+#include "comment_store.h"
+
+#include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <functional>
+#include <span>
+
+namespace lumaflux {
+
+class ChatFeed : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the live chat")
+    Q_PROPERTY(bool chatStick READ chatStick NOTIFY chatStickChanged)
+    Q_PROPERTY(bool jumpVisible READ jumpVisible NOTIFY jumpVisibleChanged)
+
+public:
+    // The most lines the list holds, and the most built from one batch.
+    static constexpr int LOG_DOM_CAP = 500;
+    // How many of a batch's newest lines slide in.
+    static constexpr int CHAT_ANIM_LAST_N = 6;
+    // A frame time this far behind the previous one is a jump back.
+    static constexpr double kBackJumpMs = 300;
+    // Closer than this to the bottom, the list follows new lines.
+    static constexpr double kStickDistancePx = 32;
+
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        LetterRole,
+        AvatarColorRole,
+        PremiumRole,
+        BodyRole,
+        TimeRole,
+        SlideStartRole,
+    };
+
+    ChatFeed(const CommentStore& store, std::function<bool()> idAsName, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Once per rendered frame, also while paused, with the frame time.
+    void updateRealtimeLog(double currentTimeMs);
+    // Lines for these comments at the bottom, in this order.
+    void addLogBatch(std::span<const Comment* const> comments);
+    // Empties the list and sticks it to the bottom.
+    void resetChat();
+    // Forgets every comment passed to the chat and empties the list: the
+    // comments were replaced, or a recording starts from the beginning.
+    void restartLog();
+    // Remembers a comment as passed to the chat; false when it already was.
+    bool markLogged(const CommentId& id);
+    // Renames every line for the name mode now set.
+    void refreshChatNames();
+
+    // The list shows its newest line and follows new ones again.
+    Q_INVOKABLE void scrollChatToBottom();
+    // The view scrolled (by the viewer or by the program); the distance is
+    // what lies below the visible part of the list.
+    Q_INVOKABLE void listScrolled(double distanceFromBottom);
+    // Milliseconds on the feed's clock, to which lines' slide starts refer.
+    Q_INVOKABLE qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+    bool chatStick() const { return m_chatStick; }
+    bool jumpVisible() const { return m_jumpVisible; }
+    const ChatLine& line(int row) const { return m_lines[size_t(row)]; }
+    qsizetype loggedCount() const { return m_loggedCommentIds.size(); }
+    size_t logPointer() const { return m_logPointer; }
+
+signals:
+    void chatStickChanged();
+    void jumpVisibleChanged();
+    // The view should show its very bottom now.
+    void scrollToBottomRequested();
+
+private:
+    void setChatStick(bool stick);
+    void setJumpVisible(bool visible);
+
+    const CommentStore& m_store;
+    std::function<bool()> m_idAsName;
+    std::deque<ChatLine> m_lines;
+    QSet<QString> m_loggedCommentIds;
+    double m_lastLogCheckTimeMs = -1;
+    size_t m_logPointer = 0;
+    qint64 m_logPointerVersion = -1;
+    bool m_chatStick = true;
+    bool m_jumpVisible = false;
+    QElapsedTimer m_clock;
+    std::vector<const Comment*> m_batch; // reused from frame to frame
+};
+
+} // namespace lumaflux

@@ -1,0 +1,25 @@
+#include "chat_line.h"
+
+#include "comment_rules.h"
+
+namespace lumaflux {
+
+ChatLine createChatItem(const Comment& comment, bool idAsName)
+{
+    ChatLine line;
+    line.uid = normalizeChatUserId(comment.userId);
+    line.color = avatarColor(line.uid);
+    renameChatLine(line, idAsName);
+    line.premium = comment.isPremium;
+    line.body = comment.body.toString();
+    line.time = formatTime(comment.vposMs);
+    return line;
+}
+
+void renameChatLine(ChatLine& line, bool idAsName)
+{
+    line.name = formatChatName(line.uid, idAsName);
+    line.letter = avatarLetter(chatDisplayName(line.uid, idAsName));
+}
+
+} // namespace lumaflux

@@ -1,0 +1,216 @@
+// The chat feed as the frame loop drives it: batches, jumps back, the cap,
+// duplicate ids, store changes, the name mode, and sticking to the bottom.
+#include "chat_feed.h"
+#include "chat_test_support.h"
+
+#include <QColor>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace lumaflux;
+using namespace lumaflux::test;
+
+class TestChatFeed : public QObject {
+    Q_OBJECT
+private slots:
+    void forwardJumpArrivesAsOneBatchWithTheNewestSixSliding();
+    void jumpBackRebuildsOnlyBeyondThreeHundredMs_data();
+    void jumpBackRebuildsOnlyBeyondThreeHundredMs();
+    void rebuildOverManyCommentsKeepsTheNewest500();
+    void singleArrivalsPastTheCapDropTheOldest();
+    void idsAreLoggedByKindAndValue();
+    void storeChangesRestartTheWalkWithoutSecondLines();
+    void restartForgetsEverything();
+    void pausedFramesChangeNothing();
+    void stickingAndTheJumpButton();
+    void namesFollowTheModeInPlace();
+};
+
+struct Feed {
+    CommentStore store;
+    bool idAsName = true;
+    ChatFeed feed{store, [this] { return idAsName; }};
+    explicit Feed(const std::vector<StoredComment>& items) { store.replaceAll(batchOf(items)); }
+    QStringList bodies() const
+    {
+        QStringList list;
+        for (int i = 0; i < feed.rowCount(); ++i)
+            list << feed.line(i).body;
+        return list;
+    }
+};
+
+void TestChatFeed::forwardJumpArrivesAsOneBatchWithTheNewestSixSliding()
+{
+    Feed f(evenlySpaced(201, 0, 100)); // 0 ms to 20 s
+    QSignalSpy inserts(&f.feed, &QAbstractItemModel::rowsInserted);
+    f.feed.updateRealtimeLog(0); // a comment exactly at the frame time is due
+    QCOMPARE(f.feed.rowCount(), 1);
+    f.feed.updateRealtimeLog(10000);
+    QCOMPARE(inserts.size(), 2);
+    QCOMPARE(f.feed.rowCount(), 101);
+    QCOMPARE(f.feed.line(1).body, QStringLiteral("コメント1 (´・ω・`) 👍🏻"));
+    QCOMPARE(f.feed.line(100).time, QStringLiteral("00:10"));
+    for (int row = 1; row <= 100; ++row)
+        QCOMPARE(f.feed.line(row).slideStartMs >= 0, row > 94);
+}
+
+void TestChatFeed::jumpBackRebuildsOnlyBeyondThreeHundredMs_data()
+{
+    QTest::addColumn<double>("backTo");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("back 100 ms") << 4900.0 << false;
+    QTest::newRow("back exactly 300 ms") << 4700.0 << false;
+    QTest::newRow("back 300.5 ms") << 4699.5 << true;
+    QTest::newRow("back to the start") << 0.0 << true;
+}
+
+void TestChatFeed::jumpBackRebuildsOnlyBeyondThreeHundredMs()
+{
+    QFETCH(double, backTo);
+    QFETCH(bool, rebuilt);
+    Feed f(evenlySpaced(100, 0, 100));
+    f.feed.updateRealtimeLog(5000);
+    QCOMPARE(f.feed.rowCount(), 51);
+    QSignalSpy resets(&f.feed, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&f.feed, &QAbstractItemModel::rowsInserted);
+    f.feed.updateRealtimeLog(backTo);
+    QCOMPARE(resets.size(), rebuilt ? 1 : 0);
+    // Rebuilt in the same frame, as one batch, up to the new time.
+    QCOMPARE(inserts.size(), rebuilt ? 1 : 0);
+    QCOMPARE(f.feed.rowCount(), rebuilt ? int(backTo / 100) + 1 : 51);
+}
+
+void TestChatFeed::rebuildOverManyCommentsKeepsTheNewest500()
+{
+    Feed f(evenlySpaced(1200, 0, 5));
+    f.feed.updateRealtimeLog(10000);
+    QCOMPARE(f.feed.rowCount(), 500);
+    QCOMPARE(f.feed.loggedCount(), 1200);
+    QCOMPARE(f.feed.line(0).body.section(u' ', 0, 0), QStringLiteral("コメント700"));
+    QCOMPARE(f.feed.line(499).body.section(u' ', 0, 0), QStringLiteral("コメント1199"));
+    // The 700 without lines are logged all the same: nothing comes later.
+    QSignalSpy inserts(&f.feed, &QAbstractItemModel::rowsInserted);
+    f.feed.updateRealtimeLog(10100);
+    f.feed.updateRealtimeLog(20000);
+    QCOMPARE(inserts.size(), 0);
+}
+
+void TestChatFeed::singleArrivalsPastTheCapDropTheOldest()
+{
+    Feed f(evenlySpaced(501, 0, 10));
+    for (int i = 0; i < 501; ++i)
+        f.feed.updateRealtimeLog(i * 10);
+    QCOMPARE(f.feed.rowCount(), 500);
+    QCOMPARE(f.feed.line(0).body.section(u' ', 0, 0), QStringLiteral("コメント1"));
+    QCOMPARE(f.feed.line(499).body.section(u' ', 0, 0), QStringLiteral("コメント500"));
+}
+
+void TestChatFeed::idsAreLoggedByKindAndValue()
+{
+    Feed f({{QStringLiteral("7"), 10, QStringLiteral("first")},
+        {QStringLiteral("7"), 20, QStringLiteral("same id")},
+        {QStringLiteral("5"), 30, QStringLiteral("text 5")},
+        {QStringLiteral("5"), 40, QStringLiteral("number 5"), QStringLiteral("user"), true}});
+    f.feed.updateRealtimeLog(15);
+    f.feed.updateRealtimeLog(100);
+    QCOMPARE(f.bodies(), (QStringList{"first", "text 5", "number 5"}));
+}
+
+void TestChatFeed::storeChangesRestartTheWalkWithoutSecondLines()
+{
+    Feed f(evenlySpaced(10, 0, 100));
+    f.feed.updateRealtimeLog(450);
+    QCOMPARE(f.feed.logPointer(), size_t(5));
+    NewComment post;
+    post.id = QStringLiteral("1700000000000");
+    post.vposMs = 200;
+    post.body = QStringLiteral("posted");
+    f.store.addComment(post);
+    f.feed.markLogged(CommentValue::text(post.id)); // posting logs its comment itself
+    QSignalSpy inserts(&f.feed, &QAbstractItemModel::rowsInserted);
+    f.feed.updateRealtimeLog(460);
+    QCOMPARE(inserts.size(), 0);
+    QCOMPARE(f.feed.logPointer(), size_t(6)); // walked again from the start
+    f.feed.updateRealtimeLog(520);
+    QCOMPARE(f.feed.rowCount(), 6);
+}
+
+void TestChatFeed::restartForgetsEverything()
+{
+    Feed f(evenlySpaced(10, 0, 100));
+    f.feed.updateRealtimeLog(900);
+    f.feed.listScrolled(100);
+    f.feed.restartLog();
+    QCOMPARE(f.feed.rowCount(), 0);
+    QCOMPARE(f.feed.loggedCount(), 0);
+    QVERIFY(f.feed.chatStick());
+    // The same frame time as before: the walk starts over and every comment comes again.
+    f.store.replaceAll(batchOf(evenlySpaced(3, 0, 100)));
+    f.feed.updateRealtimeLog(900);
+    QCOMPARE(f.feed.rowCount(), 3);
+}
+
+void TestChatFeed::pausedFramesChangeNothing()
+{
+    Feed f(evenlySpaced(10, 0, 100));
+    f.feed.updateRealtimeLog(450);
+    QSignalSpy anySignal(&f.feed, &QAbstractItemModel::layoutChanged);
+    QSignalSpy inserts(&f.feed, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&f.feed, &QAbstractItemModel::modelReset);
+    QSignalSpy scrolls(&f.feed, &ChatFeed::scrollToBottomRequested);
+    for (int i = 0; i < 5; ++i)
+        f.feed.updateRealtimeLog(450);
+    QCOMPARE(inserts.size() + resets.size() + scrolls.size() + anySignal.size(), 0);
+    QCOMPARE(f.feed.rowCount(), 5);
+}
+
+void TestChatFeed::stickingAndTheJumpButton()
+{
+    Feed f(evenlySpaced(10, 0, 100));
+    QSignalSpy scrolls(&f.feed, &ChatFeed::scrollToBottomRequested);
+    f.feed.updateRealtimeLog(100);
+    QCOMPARE(scrolls.size(), 1); // stuck: new lines scroll the list
+    QVERIFY(f.feed.chatStick());
+
+    f.feed.listScrolled(32); // 32 px above the bottom: scrolled away
+    QVERIFY(!f.feed.chatStick());
+    QVERIFY(!f.feed.jumpVisible()); // scrolling alone never shows the button
+    f.feed.updateRealtimeLog(200);
+    QCOMPARE(scrolls.size(), 1); // the view stays
+    QVERIFY(f.feed.jumpVisible());
+
+    f.feed.listScrolled(31.5); // back near the bottom
+    QVERIFY(f.feed.chatStick());
+    QVERIFY(!f.feed.jumpVisible());
+
+    f.feed.listScrolled(200);
+    f.feed.updateRealtimeLog(300);
+    QVERIFY(f.feed.jumpVisible());
+    f.feed.scrollChatToBottom(); // the button's click
+    QCOMPARE(scrolls.size(), 2);
+    QVERIFY(f.feed.chatStick());
+    QVERIFY(!f.feed.jumpVisible());
+}
+
+void TestChatFeed::namesFollowTheModeInPlace()
+{
+    Feed f({{QStringLiteral("1"), 0, QStringLiteral("a"), QStringLiteral("my_user")},
+        {QStringLiteral("2"), 0, QStringLiteral("b"), QStringLiteral("ゲスト")}});
+    f.feed.updateRealtimeLog(0);
+    QSignalSpy changes(&f.feed, &QAbstractItemModel::dataChanged);
+    f.idAsName = false;
+    f.feed.refreshChatNames();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(f.feed.line(0).name, QStringLiteral("@al8eno"));
+    QCOMPARE(f.feed.line(1).letter, QStringLiteral("J"));
+    QCOMPARE(f.feed.data(f.feed.index(1), ChatFeed::AvatarColorRole).value<QColor>(),
+        QColor::fromHslF(292 / 360.0, 0.69, 0.45));
+    f.idAsName = true;
+    f.feed.refreshChatNames();
+    QCOMPARE(f.feed.line(1).name, QStringLiteral("@ゲスト"));
+    QCOMPARE(f.feed.line(1).letter, QStringLiteral("ゲ"));
+}
+
+QTEST_GUILESS_MAIN(TestChatFeed)
+#include "test_chat_feed.moc"
