@@ -9,8 +9,14 @@ import Lumaflux.Chat
 Rectangle {
     id: panel
     required property LiveChat chat
-    // The command field the menu writes and posting reads.
-    property alias commandMenu: menu
+    // The time the sliding lines are drawn at: the feed's clock, read every
+    // frame while a line slides in, and standing still otherwise.
+    property real slideClockMs: 0
+    FrameAnimation {
+        running: panel.chat.feed.lastSlideStartMs >= 0
+                 && panel.slideClockMs - panel.chat.feed.lastSlideStartMs < 300
+        onTriggered: panel.slideClockMs = panel.chat.feed.elapsedMs()
+    }
 
     color: "#0f0f0f"
     radius: 12
@@ -57,7 +63,6 @@ Rectangle {
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.chat.feed
-        reuseItems: true
         readonly property bool overflowing: contentHeight + topMargin + bottomMargin > height
         // What lies below the visible part of the list.
         readonly property real distanceFromBottom: originY + contentHeight + bottomMargin - contentY - height
@@ -85,35 +90,15 @@ Rectangle {
             required body
             required time
             required property string letter
-            required property double slideStart
+            required property real slideStart
             width: logList.width - (vbar.visible ? 8 : 0)
             avatarLetter: letter
 
             // The newest lines of a batch slide in: from 22 px below and
-            // transparent, to their place.
-            property real slide: 1
-            opacity: chatLine.slide
+            // transparent, to their place, by the panel's slide clock.
+            readonly property real slide: panel.chat.feed.slideProgress(slideStart, panel.slideClockMs)
+            opacity: slide
             transform: Translate { y: 22 * (1 - chatLine.slide) }
-            NumberAnimation {
-                id: slideIn
-                target: chatLine
-                property: "slide"
-                from: 0
-                to: 1
-                duration: 280
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: [0.2, 0.9, 0.3, 1, 1, 1]
-            }
-            function startSlide() {
-                slideIn.stop()
-                chatLine.slide = 1
-                if (chatLine.slideStart >= 0 && panel.chat.feed.elapsedMs() - chatLine.slideStart < 280) {
-                    chatLine.slide = 0
-                    slideIn.start()
-                }
-            }
-            Component.onCompleted: startSlide()
-            ListView.onReused: startSlide()
         }
 
         ScrollBar.vertical: ScrollBar {
@@ -129,7 +114,12 @@ Rectangle {
 
         Connections {
             target: panel.chat.feed
-            function onScrollToBottomRequested() { logList.positionViewAtEnd() }
+            // The very bottom: the last line and the list's 8 px below it.
+            function onScrollToBottomRequested() {
+                logList.positionViewAtEnd()
+                logList.contentY = Math.max(logList.originY - logList.topMargin,
+                                            logList.originY + logList.contentHeight + logList.bottomMargin - logList.height)
+            }
         }
     }
 

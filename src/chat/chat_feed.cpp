@@ -1,5 +1,7 @@
 #include "chat_feed.h"
 
+#include "slide_in.h"
+
 #include <QColor>
 
 namespace lumaflux {
@@ -77,7 +79,7 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
     const size_t n = comments.size();
     const size_t start = n > size_t(LOG_DOM_CAP) ? n - LOG_DOM_CAP : 0;
     const bool idAsName = m_idAsName ? m_idAsName() : true;
-    const qint64 now = m_clock.elapsed();
+    const double now = elapsedMs();
 
     // The oldest lines that the new ones push past the cap leave first, so
     // the view never holds more than the cap.
@@ -100,11 +102,18 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
         m_lines.push_back(std::move(line));
     }
     endInsertRows();
+    m_lastSlideStartMs = now;
+    emit slideStarted();
 
     if (m_chatStick)
         scrollChatToBottom();
     else
         setJumpVisible(true);
+}
+
+double ChatFeed::slideProgress(double slideStartMs, double nowMs) const
+{
+    return slideStartMs < 0 ? 1 : slideInProgress(nowMs - slideStartMs);
 }
 
 void ChatFeed::resetChat()

@@ -24,6 +24,8 @@ class ChatFeed : public QAbstractListModel {
     QML_UNCREATABLE("Made by the live chat")
     Q_PROPERTY(bool chatStick READ chatStick NOTIFY chatStickChanged)
     Q_PROPERTY(bool jumpVisible READ jumpVisible NOTIFY jumpVisibleChanged)
+    // When the newest slide-in started, on the feed's clock; -1 before any.
+    Q_PROPERTY(double lastSlideStartMs READ lastSlideStartMs NOTIFY slideStarted)
 
 public:
     // The most lines the list holds, and the most built from one batch.
@@ -71,7 +73,11 @@ public:
     // what lies below the visible part of the list.
     Q_INVOKABLE void listScrolled(double distanceFromBottom);
     // Milliseconds on the feed's clock, to which lines' slide starts refer.
-    Q_INVOKABLE qint64 elapsedMs() const { return m_clock.elapsed(); }
+    Q_INVOKABLE double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // How far a line that started sliding at slideStartMs has slid in at
+    // nowMs: 0 (transparent, low) to 1 (in place); 1 for a line that never slid.
+    Q_INVOKABLE double slideProgress(double slideStartMs, double nowMs) const;
+    double lastSlideStartMs() const { return m_lastSlideStartMs; }
 
     bool chatStick() const { return m_chatStick; }
     bool jumpVisible() const { return m_jumpVisible; }
@@ -84,6 +90,7 @@ signals:
     void jumpVisibleChanged();
     // The view should show its very bottom now.
     void scrollToBottomRequested();
+    void slideStarted();
 
 private:
     void setChatStick(bool stick);
@@ -98,6 +105,7 @@ private:
     qint64 m_logPointerVersion = -1;
     bool m_chatStick = true;
     bool m_jumpVisible = false;
+    double m_lastSlideStartMs = -1;
     QElapsedTimer m_clock;
     std::vector<const Comment*> m_batch; // reused from frame to frame
 };

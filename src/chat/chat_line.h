@@ -17,7 +17,7 @@ struct ChatLine {
     QString time; // "MM:SS" of the comment's time
     // When the line started sliding in (the feed's elapsed milliseconds), or
     // -1 for a line that appears in place.
-    qint64 slideStartMs = -1;
+    double slideStartMs = -1;
 };
 
 ChatLine createChatItem(const Comment& comment, bool idAsName);

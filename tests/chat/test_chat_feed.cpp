@@ -2,6 +2,7 @@
 // duplicate ids, store changes, the name mode, and sticking to the bottom.
 #include "chat_feed.h"
 #include "chat_test_support.h"
+#include "slide_in.h"
 
 #include <QColor>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@ private slots:
     void pausedFramesChangeNothing();
     void stickingAndTheJumpButton();
     void namesFollowTheModeInPlace();
+    void slideInFollowsTheTimingCurve();
 };
 
 struct Feed {
@@ -210,6 +212,31 @@ void TestChatFeed::namesFollowTheModeInPlace()
     f.feed.refreshChatNames();
     QCOMPARE(f.feed.line(1).name, QStringLiteral("@ゲスト"));
     QCOMPARE(f.feed.line(1).letter, QStringLiteral("ゲ"));
+}
+
+void TestChatFeed::slideInFollowsTheTimingCurve()
+{
+    // The style sheet's "ease" curve at half time, and a straight line.
+    QVERIFY(qAbs(cubicBezierAt(0.25, 0.1, 0.25, 1, 0.5) - 0.8024033877) < 1e-6);
+    QVERIFY(qAbs(cubicBezierAt(0, 0, 1, 1, 0.37) - 0.37) < 1e-6);
+    QCOMPARE(slideInProgress(-5), 0.0);
+    QCOMPARE(slideInProgress(0), 0.0);
+    QCOMPARE(slideInProgress(280), 1.0);
+    QCOMPARE(slideInProgress(1000), 1.0);
+    double last = 0;
+    for (double ms = 10; ms < 280; ms += 10) {
+        const double p = slideInProgress(ms);
+        QVERIFY(p > last);
+        last = p;
+    }
+    QVERIFY(slideInProgress(140) > 0.9); // a fast start and a long settle
+
+    Feed f(evenlySpaced(3, 0, 100));
+    f.feed.updateRealtimeLog(500);
+    const double start = f.feed.line(2).slideStartMs;
+    QCOMPARE(f.feed.lastSlideStartMs(), start);
+    QCOMPARE(f.feed.slideProgress(start, start + 280), 1.0);
+    QCOMPARE(f.feed.slideProgress(-1, 0), 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestChatFeed)

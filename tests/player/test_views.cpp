@@ -7,6 +7,7 @@
 #include "player_session.h"
 
 #include "media_fixtures.h"
+#include "open_window.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -25,37 +26,8 @@ Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
 
 using namespace lumaflux;
+using lumaflux::test::OpenWindow;
 
-namespace {
-
-struct OpenWindow {
-    std::unique_ptr<PlayerSession> session = std::make_unique<PlayerSession>();
-    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-    QQuickWindow* window = nullptr;
-    std::unique_ptr<KeyboardRouter> keys;
-
-    explicit OpenWindow(QSize size = QSize(1280, 720))
-    {
-        AppConfig config = *buildConfiguration().config;
-        config.window.innerSize = size;
-        window = createMainWindow(*engine, config, session.get()).window;
-        if (window) {
-            keys = std::make_unique<KeyboardRouter>(*window, *session->stage());
-            if (!QTest::qWaitForWindowExposed(window))
-                qWarning("the window was not exposed in time");
-        }
-    }
-    QQuickItem* item(const char* name) const { return window->findChild<QQuickItem*>(QString::fromLatin1(name)); }
-    void click(const char* name) const
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, center.toPoint());
-    }
-};
-
-} // namespace
 
 class TestViews : public QObject {
     Q_OBJECT

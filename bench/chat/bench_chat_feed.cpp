@@ -1,0 +1,104 @@
+// The chat feed's own work per frame, as the frame loop calls it: a rebuild
+// of a dense file in one frame after a jump back, and a steady arrival of 50
+// lines a second with the list at its 500-line cap. Each call is timed on its
+// own; the median and the 95th percentile per call are reported as counters.
+#include "chat_feed.h"
+#include "chat_test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace lumaflux;
+using namespace lumaflux::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& ms)
+{
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+}
+
+std::vector<StoredComment> realisticComments(int n, double spanMs)
+{
+    static const QStringList bodies = {
+        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
+        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
+        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
+        QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
+    };
+    std::vector<StoredComment> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
+            QStringLiteral("nvc:user%1").arg(i % 97)});
+    return items;
+}
+
+// 1,200 comments in 10 s; each timed call is the frame after a jump back from
+// the end to 9 s: the list is emptied and rebuilt with the newest 500 lines.
+void BM_RebuildAfterJumpBack(benchmark::State& state)
+{
+    CommentStore store;
+    store.replaceAll(batchOf(realisticComments(1200, 10000)));
+    ChatFeed feed(store, [] { return true; });
+    std::vector<double> ms;
+    for (auto _ : state) {
+        feed.updateRealtimeLog(20000); // untimed: everything is logged
+        const auto start = Clock::now();
+        feed.updateRealtimeLog(9000);
+        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(spent / 1000);
+        ms.push_back(spent);
+    }
+    reportPercentiles(state, ms);
+    state.counters["lines"] = feed.rowCount();
+}
+BENCHMARK(BM_RebuildAfterJumpBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// 50 comments a second for 10 minutes, frames at 60 per second, the list
+// full (500 lines) from the start: each timed call is one frame.
+void BM_SteadyArrivalsAtTheCap(benchmark::State& state)
+{
+    CommentStore store;
+    store.replaceAll(batchOf(realisticComments(30000, 600000)));
+    ChatFeed feed(store, [] { return true; });
+    double t = 10000;
+    feed.updateRealtimeLog(t);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        t += 1000.0 / 60;
+        if (t > 600000) {
+            state.PauseTiming();
+            t = 10000;
+            feed.updateRealtimeLog(t);
+            state.ResumeTiming();
+        }
+        const auto start = Clock::now();
+        feed.updateRealtimeLog(t);
+        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(spent / 1000);
+        ms.push_back(spent);
+    }
+    reportPercentiles(state, ms);
+    state.counters["lines"] = feed.rowCount();
+}
+BENCHMARK(BM_SteadyArrivalsAtTheCap)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
