@@ -67,7 +67,9 @@ Rectangle {
         // What lies below the visible part of the list.
         readonly property real distanceFromBottom: originY + contentHeight + bottomMargin - contentY - height
 
-        onContentYChanged: panel.chat.feed.listScrolled(distanceFromBottom)
+        // Computed here, not read from the binding above, which may not have
+        // caught up with contentY yet.
+        onContentYChanged: panel.chat.feed.listScrolled(originY + contentHeight + bottomMargin - contentY - height)
 
         WheelHandler {
             target: null

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "dialog_looks.h"
+#include "emoji_fallback.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ namespace lumaflux {
 void applyPageLook()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    preferColourEmojiFallback();
     QFont font = QGuiApplication::font();
     font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
