@@ -1,0 +1,111 @@
+// The chat feed's per-frame work with the chat panel of the real window
+// (offscreen) showing it: the feed, the list view's insertions and removals,
+// the delegates made for the lines in view and their text layout, and the
+// scroll to the bottom. Rendering the window is not part of it. The window's
+// own frame loop is held still, so only the calls below move the feed.
+#include "chat_test_support.h"
+#include "open_window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <chrono>
+
+Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
+
+using namespace lumaflux;
+using namespace lumaflux::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<StoredComment> realisticComments(int n, double spanMs)
+{
+    static const QStringList bodies = {
+        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
+        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
+        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
+        QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
+    };
+    std::vector<StoredComment> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
+            QStringLiteral("nvc:user%1").arg(i % 97)});
+    return items;
+}
+
+struct ChatBench {
+    OpenWindow window;
+    ChatBench(int comments, double spanMs)
+    {
+        window.session->renderer().setPlaceOnly(true); // the window's frames leave the feed alone
+        window.session->closeTitleModal();
+        window.session->library().applyImport(batchOf(realisticComments(comments, spanMs)));
+        QTest::qWait(400);
+    }
+    ChatFeed& feed() { return *window.session->chat()->feed(); }
+};
+
+void report(benchmark::State& state, std::vector<double>& ms, int lines)
+{
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    state.counters["lines"] = lines;
+}
+
+void BM_ViewRebuildAfterJumpBack(benchmark::State& state)
+{
+    ChatBench bench(1200, 10000);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        bench.feed().updateRealtimeLog(20000);
+        QCoreApplication::processEvents(); // the last frame's clean-up, untimed
+        const auto start = Clock::now();
+        bench.feed().updateRealtimeLog(9000);
+        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(spent / 1000);
+        ms.push_back(spent);
+    }
+    report(state, ms, bench.feed().rowCount());
+}
+BENCHMARK(BM_ViewRebuildAfterJumpBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_ViewSteadyArrivalsAtTheCap(benchmark::State& state)
+{
+    ChatBench bench(30000, 600000);
+    double t = 10000;
+    bench.feed().updateRealtimeLog(t);
+    std::vector<double> ms;
+    int frame = 0;
+    for (auto _ : state) {
+        t += 1000.0 / 60;
+        if (++frame % 60 == 0)
+            QCoreApplication::processEvents(); // a second of the window's events, untimed
+        const auto start = Clock::now();
+        bench.feed().updateRealtimeLog(t);
+        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.SetIterationTime(spent / 1000);
+        ms.push_back(spent);
+    }
+    report(state, ms, bench.feed().rowCount());
+}
+BENCHMARK(BM_ViewSteadyArrivalsAtTheCap)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    applyPageLook();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
