@@ -2,6 +2,7 @@
 // with an 8 MiB stack while this thread waits; then the window and its event
 // loop until the window closes.
 #include "app_config.h"
+#include "app_resources.h"
 #include "command_line.h"
 #include "export_command.h"
 #include "frame_stats.h"
@@ -95,6 +96,7 @@ int main(int argc, char* argv[])
         QStringLiteral("%1.%2.%3").arg(config.version.major).arg(config.version.minor).arg(config.version.patch));
     QGuiApplication::setOrganizationDomain(config.identifier);
     QGuiApplication::setDesktopFileName(config.identifier);
+    QGuiApplication::setWindowIcon(applicationIcon());
 
     applyPageLook();
     installQtTranslations();

@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include "app_resources.h"
 #include "dialog_looks.h"
+#include "logo_image.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@ namespace lumaflux {
 void applyPageLook()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadBundledFonts(); // the same Latin face on every machine
     QFont font = QGuiApplication::font();
     font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
@@ -67,6 +70,8 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
             + missing;
         return result;
     }
+    if (!engine.imageProvider(QStringLiteral("logo")))
+        engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider); // owned by the engine
     QStringList warnings;
     const auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list)
@@ -99,6 +104,7 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     result.window->setFlags(flags);
     new DialogLooks(result.window); // owned by the window
     result.window->setObjectName(settings.label);
+    result.window->setIcon(applicationIcon());
     if (!settings.resizable) {
         result.window->setMinimumSize(settings.innerSize);
         result.window->setMaximumSize(settings.innerSize);

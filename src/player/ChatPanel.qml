@@ -25,6 +25,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             text: "チャット"
+            font.family: Theme.chatFamily
             font.pixelSize: 14
             font.weight: Font.Medium
             font.letterSpacing: 0.2

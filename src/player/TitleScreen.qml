@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Lumaflux.Player
 
 // The title screen: a modal card over the whole window with every viewer
@@ -54,6 +55,29 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
+                    // The logo, inverted and glowing, at most 60 px high; the
+                    // gradient heading when the image cannot be had.
+                    Item {
+                        id: titleLogo
+                        objectName: "titleLogo"
+                        readonly property bool failed: titleLogoImg.status === Image.Error
+                        readonly property int logoHeight: Math.min(Theme.logoTitleHeight, Math.floor(content.width / Theme.logoAspect))
+                        visible: !failed
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.bottomMargin: 4 // 8 px under the logo with the column's spacing
+                        implicitWidth: Math.round(logoHeight * Theme.logoAspect)
+                        implicitHeight: logoHeight
+                        Image {
+                            id: titleLogoImg
+                            objectName: "titleLogoImg"
+                            readonly property real pixelRatio: Screen.devicePixelRatio
+                            anchors.centerIn: parent
+                            width: implicitWidth / pixelRatio
+                            height: implicitHeight / pixelRatio
+                            // Asked for once the card has its width.
+                            source: titleLogo.logoHeight > 0 ? "image://logo/title/" + titleLogo.logoHeight + "/" + pixelRatio : ""
+                        }
+                    }
                     Text {
                         id: titleFallbackText
                         objectName: "titleFallbackText"
@@ -62,9 +86,11 @@ Rectangle {
                         font.pixelSize: 1.6 * Theme.rem
                         font.weight: Font.Bold
                         color: "white"
-                        visible: false
+                        visible: false // its font and text, drawn in the gradient below
                     }
                     GradientText {
+                        objectName: "titleFallbackHeading"
+                        visible: titleLogo.failed
                         Layout.alignment: Qt.AlignHCenter
                         text: titleFallbackText.text
                         font: titleFallbackText.font
