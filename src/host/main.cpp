@@ -4,6 +4,7 @@
 #include "app_config.h"
 #include "app_resources.h"
 #include "command_line.h"
+#include "dpi_awareness.h"
 #include "export_command.h"
 #include "frame_stats.h"
 #include "keyboard_router.h"
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
     }
     const AppConfig& config = *configured.config;
 
+    declareDpiAwareness(); // before the first window
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(config.productName);
     QGuiApplication::setApplicationVersion(
