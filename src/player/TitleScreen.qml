@@ -51,9 +51,10 @@ Rectangle {
                 width: card.width - 60
                 spacing: 20
 
-                // Title block.
+                // Title block, centred in the card.
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
                     spacing: 4
                     // The logo, inverted and glowing, at most 60 px high; the
                     // gradient heading when the image cannot be had.

@@ -507,6 +507,10 @@ void TestViews::logoInTheHeaderAndTitleCard()
     QVERIFY(!w.item("titleFallbackHeading")->isVisible());
     QCOMPARE(titleLogo->height(), 60.0);
     QCOMPARE(titleLogo->width(), 269.0);
+    const QQuickItem* card = w.item("titleCard");
+    const qreal offCentre = titleLogo->mapToScene(QPointF(titleLogo->width() / 2, 0)).x()
+        - card->mapToScene(QPointF(card->width() / 2, 0)).x();
+    QVERIFY2(qAbs(offCentre) <= 1, qPrintable(QString::number(offCentre))); // centred, to the pixel
     QVERIFY(brightPixels(w.window, titleLogo) > 500); // inverted: the art is white
 
     // The header: 40 px high (179 wide), the heading hidden; the image's glow
