@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
@@ -85,6 +86,19 @@ int brightPixels(QQuickWindow* window, QQuickItem* item)
     return bright;
 }
 
+// Drags files over the window and drops them in its middle, as a file
+// manager would.
+void dropFiles(QQuickWindow* window, const QList<QUrl>& files)
+{
+    QMimeData mime;
+    mime.setUrls(files);
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
 } // namespace
 
 class TestViews : public QObject {
@@ -116,6 +130,7 @@ private slots:
     void logoInTheHeaderAndTitleCard();
     void brokenLogoShowsTheHeadings();
     void readOutsAndTableCellsUseTheBundledFace();
+    void droppedFilesOpenAndImport();
 };
 
 void TestViews::layoutWidths_data()
@@ -563,6 +578,48 @@ void TestViews::readOutsAndTableCellsUseTheBundledFace()
     QTRY_VERIFY(!itemsShowing(w.window, QStringLiteral("01:01")).isEmpty());
     for (QQuickItem* cell : itemsShowing(w.window, QStringLiteral("01:01")) + itemsShowing(w.window, QStringLiteral("viewer_7")))
         QCOMPARE(family(cell), face);
+}
+
+void TestViews::droppedFilesOpenAndImport()
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("dropped.mp4"));
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+    const QString comments = dir.filePath(QStringLiteral("Comments.JSON"));
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    for (const auto& [path, bytes] : {std::pair{comments, QByteArray(R"([{"body":"a"},{"body":"b"}])")},
+             std::pair{broken, QByteArray("{ not json")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    OpenWindow w;
+    QVERIFY(w.window);
+    QSignalSpy opened(w.session.get(), &PlayerSession::videoOpened);
+    QSignalSpy imported(&w.session->library(), &CommentLibrary::importFinished);
+
+    // A video and a comment file at once: both, as the chooser and the import button would.
+    dropFiles(w.window, {QUrl::fromLocalFile(video), QUrl::fromLocalFile(comments)});
+    QTRY_COMPARE(imported.size(), 1);
+    QCOMPARE(imported.first().first().toInt(), 2);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(w.session->videoPath(), video);
+    QTRY_COMPARE(w.session->stage()->durationTimeText(), QStringLiteral("00:02"));
+
+    // A broken comment file alone: refused with the import's message; the video stays.
+    dropFiles(w.window, {QUrl::fromLocalFile(broken)});
+    QTRY_COMPARE(w.session->messageText(), QStringLiteral("JSONファイルの解析に失敗しました"));
+    QCOMPARE(opened.size(), 1);
+    w.session->dismissMessage();
+
+    // Addresses that are not local files change nothing.
+    dropFiles(w.window, {QUrl(QStringLiteral("https://example.com/clip.mp4"))});
+    QTest::qWait(50);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(imported.size(), 1);
 }
 
 QTEST_MAIN(TestViews)
