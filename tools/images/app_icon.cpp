@@ -1,5 +1,7 @@
 #include "app_icon.h"
 
+#include "pixel_capitals.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,33 +17,6 @@ const QColor kPaper(255, 255, 255);
 
 // The three lines of the name on the screen.
 const char* const kLines[] = {"LUMA", "FLUX", "RADUR"};
-
-struct Glyph {
-    char letter;
-    std::array<const char*, 7> rows; // '#' is a dot; rows past the height are unused
-};
-
-// Capitals in 5 x 7 and in 3 x 5 dots, only the letters of the name.
-const Glyph kGlyphs5x7[] = {
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-};
-const Glyph kGlyphs3x5[] = {
-    {'L', {"#..", "#..", "#..", "#..", "###"}},
-    {'U', {"#.#", "#.#", "#.#", "#.#", "###"}},
-    {'M', {"#.#", "###", "###", "#.#", "#.#"}},
-    {'A', {".#.", "#.#", "###", "#.#", "#.#"}},
-    {'F', {"###", "#..", "##.", "#..", "#.."}},
-    {'X', {"#.#", "#.#", ".#.", "#.#", "#.#"}},
-    {'R', {"##.", "#.#", "##.", "#.#", "#.#"}},
-    {'D', {"##.", "#.#", "#.#", "#.#", "##."}},
-};
 
 enum class Text { Glyphs5x7, Glyphs3x5, Bars };
 
@@ -70,25 +45,6 @@ const Plan kPlans[] = {
     {256, true, 6, 36, 16, {12, 8, 12}, Text::Glyphs5x7, 4, 2},
 };
 
-QSize glyphSize(Text text)
-{
-    return text == Text::Glyphs5x7 ? QSize(5, 7) : QSize(3, 5);
-}
-
-const Glyph* findGlyph(Text text, char letter)
-{
-    if (text == Text::Glyphs5x7) {
-        for (const Glyph& g : kGlyphs5x7)
-            if (g.letter == letter)
-                return &g;
-    } else {
-        for (const Glyph& g : kGlyphs3x5)
-            if (g.letter == letter)
-                return &g;
-    }
-    return nullptr;
-}
-
 void fillRounded(QPainter& p, const QRect& r, qreal radius, const QColor& color, bool smooth)
 {
     if (smooth && radius > 0) {
@@ -105,36 +61,34 @@ int lineLength(int line)
     return int(std::strlen(kLines[line]));
 }
 
-// The text block's size in pixels: three lines one dot apart, letters one dot
-// apart; bars are one pixel high and as long as their letters.
+DotGrid lineDots(const Plan& plan, int line)
+{
+    return capitalDots(kLines[line], plan.text == Text::Glyphs5x7 ? CapitalsSize::Large5x7 : CapitalsSize::Small3x5);
+}
+
+// The text block's size in pixels: three lines one dot apart; bars are one
+// pixel high, one pixel apart and as long as their letters.
 QSize textSize(const Plan& plan)
 {
-    const int longest = std::max({lineLength(0), lineLength(1), lineLength(2)});
-    if (plan.text == Text::Bars)
+    if (plan.text == Text::Bars) {
+        const int longest = std::max({lineLength(0), lineLength(1), lineLength(2)});
         return QSize(longest * plan.dot, 5);
-    const QSize glyph = glyphSize(plan.text);
-    return QSize(longest * (glyph.width() + 1) - 1, 3 * glyph.height() + 2) * plan.dot;
+    }
+    int width = 0;
+    for (int line = 0; line < 3; ++line)
+        width = std::max(width, lineDots(plan, line).width);
+    return QSize(width, 3 * lineDots(plan, 0).height + 2) * plan.dot;
 }
 
 void drawText(QPainter& p, const Plan& plan, QPoint origin)
 {
-    const int d = plan.dot;
-    if (plan.text == Text::Bars) {
-        for (int line = 0; line < 3; ++line)
-            p.fillRect(QRect(origin.x(), origin.y() + 2 * line, lineLength(line) * d, 1), kPaper);
-        return;
-    }
-    const QSize glyph = glyphSize(plan.text);
     for (int line = 0; line < 3; ++line) {
-        const int y0 = origin.y() + line * (glyph.height() + 1) * d;
-        int x0 = origin.x();
-        for (const char* c = kLines[line]; *c; ++c, x0 += (glyph.width() + 1) * d) {
-            const Glyph* g = findGlyph(plan.text, *c);
-            for (int gy = 0; gy < glyph.height(); ++gy)
-                for (int gx = 0; gx < glyph.width(); ++gx)
-                    if (g->rows[size_t(gy)][gx] == '#')
-                        p.fillRect(QRect(x0 + gx * d, y0 + gy * d, d, d), kPaper);
+        if (plan.text == Text::Bars) {
+            p.fillRect(QRect(origin.x(), origin.y() + 2 * line, lineLength(line) * plan.dot, 1), kPaper);
+            continue;
         }
+        const DotGrid dots = lineDots(plan, line);
+        drawDots(p, dots, origin + QPoint(0, line * (dots.height + 1) * plan.dot), plan.dot, kPaper);
     }
 }
 

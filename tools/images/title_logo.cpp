@@ -1,5 +1,6 @@
 #include "title_logo.h"
 
+#include "pixel_capitals.h"
 #include "pixel_text.h"
 
 #include <QPainter>
@@ -31,12 +32,14 @@ void drawTelevision(QPainter& p)
     p.drawEllipse(QPointF(380, 90), 62, 62);
     p.drawEllipse(QPointF(1020, 90), 62, 62);
 
-    // Two short feet under the body; the body drawn next covers their tops.
+    // Two short black feet under the body; the body drawn next covers their tops.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    p.drawRoundedRect(QRectF(260, 1100, 240, 240), 50, 50);
+    p.drawRoundedRect(QRectF(900, 1100, 240, 240), 50, 50);
+
     p.setPen(outline);
     p.setBrush(kPaper);
-    p.drawRoundedRect(QRectF(300, 1100, 190, 200), 40, 40);
-    p.drawRoundedRect(QRectF(910, 1100, 190, 200), 40, 40);
-
     p.drawRoundedRect(kBody, 130, 130);
     p.setPen(QPen(kInk, kLine * 0.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawRoundedRect(kScreen, 90, 90);
@@ -57,15 +60,16 @@ void drawTelevision(QPainter& p)
 }
 
 // The two lines of text, their inked rows stacked with a gap and centred on
-// the body.
+// the body: the katakana name from the DotGothic16 face, the Latin line in
+// the 5 x 7 capitals.
 void drawName(QPainter& p, const QString& family)
 {
     constexpr int kKanaDot = 26;
-    constexpr int kLatinDot = 20;
+    constexpr int kLatinDot = 24;
     constexpr int kGap = 110;
     constexpr int kLeft = 1500;
     const DotGrid kana = rasteriseDots(family, 16, QStringLiteral("ルマフラックスメーカー"));
-    const DotGrid latin = rasteriseDots(family, 16, QStringLiteral("LUMAFLUX SIMULATOR"));
+    const DotGrid latin = capitalDots("LUMAFLUX SIMULATOR", CapitalsSize::Large5x7);
     const auto [kanaFirst, kanaLast] = kana.inkRows();
     const auto [latinFirst, latinLast] = latin.inkRows();
     const int kanaInk = (kanaLast - kanaFirst + 1) * kKanaDot;
