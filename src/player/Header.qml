@@ -54,6 +54,7 @@ Rectangle {
                 id: headerTitleImg
                 objectName: "headerTitleImg"
                 readonly property real pixelRatio: Screen.devicePixelRatio
+                asynchronous: true // scaling and lighting the large file takes a moment
                 anchors.centerIn: parent
                 width: implicitWidth / pixelRatio
                 height: implicitHeight / pixelRatio

@@ -72,6 +72,7 @@ Rectangle {
                             id: titleLogoImg
                             objectName: "titleLogoImg"
                             readonly property real pixelRatio: Screen.devicePixelRatio
+                            asynchronous: true // scaling and lighting the large file takes a moment
                             anchors.centerIn: parent
                             width: implicitWidth / pixelRatio
                             height: implicitHeight / pixelRatio
