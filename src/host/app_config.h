@@ -40,7 +40,7 @@ struct AppConfig {
 struct BuildInfo {
     QString productName = QStringLiteral("lumaflux-radur");
     QString versionText = QStringLiteral(LUMAFLUX_VERSION);
-    QString identifier = QStringLiteral("lumaflux.radur");
+    QString identifier = QStringLiteral(LUMAFLUX_APP_ID);
 };
 
 // Builds the configuration; an error text when the build info is unusable.

@@ -2,7 +2,9 @@
 // with an 8 MiB stack while this thread waits; then the window and its event
 // loop until the window closes.
 #include "app_config.h"
+#include "app_resources.h"
 #include "command_line.h"
+#include "dpi_awareness.h"
 #include "export_command.h"
 #include "frame_stats.h"
 #include "keyboard_router.h"
@@ -90,12 +92,14 @@ int main(int argc, char* argv[])
     }
     const AppConfig& config = *configured.config;
 
+    declareDpiAwareness(); // before the first window
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(config.productName);
     QGuiApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(config.version.major).arg(config.version.minor).arg(config.version.patch));
     QGuiApplication::setOrganizationDomain(config.identifier);
     QGuiApplication::setDesktopFileName(config.identifier);
+    QGuiApplication::setWindowIcon(applicationIcon());
 
     applyPageLook();
     installQtTranslations();

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include "app_resources.h"
 #include "dialog_looks.h"
 #include "emoji_fallback.h"
+#include "logo_image.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -18,6 +20,7 @@ void applyPageLook()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     preferColourEmojiFallback();
+    loadBundledFonts(); // the same Latin face on every machine
     QFont font = QGuiApplication::font();
     font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
@@ -71,6 +74,8 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
             + missing;
         return result;
     }
+    if (!engine.imageProvider(QStringLiteral("logo")))
+        engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider); // owned by the engine
     QStringList warnings;
     const auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list)
@@ -103,6 +108,7 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     result.window->setFlags(flags);
     new DialogLooks(result.window); // owned by the window
     result.window->setObjectName(settings.label);
+    result.window->setIcon(applicationIcon());
     if (!settings.resizable) {
         result.window->setMinimumSize(settings.innerSize);
         result.window->setMaximumSize(settings.innerSize);

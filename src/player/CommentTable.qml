@@ -80,10 +80,10 @@ Rectangle {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: cells
-                Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; font.family: Theme.monoFamily }
+                Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; font.family: Theme.pageFont }
                 Cell { cellWidth: box.bodyWidth; text: rowItem.body; color: Theme.textMain }
                 Cell { cellWidth: box.commandsWidth; text: rowItem.commands; color: Theme.textMain }
-                Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; font.family: Theme.monoFamily }
+                Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; font.family: Theme.pageFont }
             }
             HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor }
             TapHandler { onTapped: box.session.jumpToRow(rowItem.index) }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Window
 import Lumaflux.Player
 
 // The bar at the top: the title link on the left, the settings button and the
@@ -36,18 +37,34 @@ Rectangle {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
 
-        // Until the logo image exists, the heading stands in for it.
+        // The logo, inverted and glowing; the heading stands in for it when
+        // the image cannot be had.
         Item {
             id: headerTitleLink
             objectName: "headerTitleLink"
-            implicitWidth: headerTextTitle.implicitWidth
-            implicitHeight: headerTextTitle.implicitHeight
+            readonly property bool logoFailed: headerTitleImg.status === Image.Error
+            implicitWidth: logoFailed ? headerTextTitle.implicitWidth : Math.round(Theme.logoHeaderHeight * Theme.logoAspect)
+            implicitHeight: logoFailed ? headerTextTitle.implicitHeight : Theme.logoHeaderHeight
             scale: titleHover.hovered ? 1.02 : 1
             Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
+            // The image holds a margin for the glow around the logo; it is
+            // drawn at its size in device pixels.
+            Image {
+                id: headerTitleImg
+                objectName: "headerTitleImg"
+                readonly property real pixelRatio: Screen.devicePixelRatio
+                asynchronous: true // scaling and lighting the large file takes a moment
+                anchors.centerIn: parent
+                width: implicitWidth / pixelRatio
+                height: implicitHeight / pixelRatio
+                visible: !headerTitleLink.logoFailed
+                source: "image://logo/header/" + Theme.logoHeaderHeight + "/" + pixelRatio
+            }
             Text {
                 id: headerTextTitle
                 objectName: "headerTextTitle"
+                visible: headerTitleLink.logoFailed
                 text: "ルマフラックスメーカー"
                 font.pixelSize: 2 * Theme.rem
                 font.bold: true

@@ -134,6 +134,19 @@ Window {
         onActivated: main.showNormal()
     }
 
+    // A video or a comment file (or one of each) dropped anywhere on the window.
+    DropArea {
+        objectName: "fileDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            if (!drop.hasUrls)
+                return
+            main.session.openDroppedFiles(drop.urls)
+            drop.acceptProposedAction()
+        }
+    }
+
     TitleScreen {
         id: titleScreen
         anchors.fill: parent

@@ -23,7 +23,11 @@ QtObject {
     readonly property string pageFont: "Plus Jakarta Sans"
     // Latin from the first face, Japanese from the second, then the system's sans-serif.
     readonly property var pageFamilies: ["Plus Jakarta Sans", "Noto Sans JP", "Noto Sans CJK JP", "sans-serif"]
-    readonly property string monoFamily: "monospace"
+    // The logo file is 6143 x 1370 pixels; the header shows it at most 40 px
+    // high, the title card at most 60 px.
+    readonly property real logoAspect: 6143 / 1370
+    readonly property int logoHeaderHeight: 40
+    readonly property int logoTitleHeight: 60
 
     readonly property int easeMs: 250
     readonly property int narrowWidth: 900

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Window
 import Lumaflux.Player
 import Lumaflux.Chat
 
@@ -51,10 +52,35 @@ Rectangle {
                 width: card.width - 60
                 spacing: 20
 
-                // Title block.
+                // Title block, centred in the card.
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignHCenter
                     spacing: 4
+                    // The logo, inverted and glowing, at most 60 px high; the
+                    // gradient heading when the image cannot be had.
+                    Item {
+                        id: titleLogo
+                        objectName: "titleLogo"
+                        readonly property bool failed: titleLogoImg.status === Image.Error
+                        readonly property int logoHeight: Math.min(Theme.logoTitleHeight, Math.floor(content.width / Theme.logoAspect))
+                        visible: !failed
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.bottomMargin: 4 // 8 px under the logo with the column's spacing
+                        implicitWidth: Math.round(logoHeight * Theme.logoAspect)
+                        implicitHeight: logoHeight
+                        Image {
+                            id: titleLogoImg
+                            objectName: "titleLogoImg"
+                            readonly property real pixelRatio: Screen.devicePixelRatio
+                            asynchronous: true // scaling and lighting the large file takes a moment
+                            anchors.centerIn: parent
+                            width: implicitWidth / pixelRatio
+                            height: implicitHeight / pixelRatio
+                            // Asked for once the card has its width.
+                            source: titleLogo.logoHeight > 0 ? "image://logo/title/" + titleLogo.logoHeight + "/" + pixelRatio : ""
+                        }
+                    }
                     Text {
                         id: titleFallbackText
                         objectName: "titleFallbackText"
@@ -63,9 +89,11 @@ Rectangle {
                         font.pixelSize: 1.6 * Theme.rem
                         font.weight: Font.Bold
                         color: "white"
-                        visible: false
+                        visible: false // its font and text, drawn in the gradient below
                     }
                     GradientText {
+                        objectName: "titleFallbackHeading"
+                        visible: titleLogo.failed
                         Layout.alignment: Qt.AlignHCenter
                         text: titleFallbackText.text
                         font: titleFallbackText.font

@@ -226,6 +226,21 @@ void PlayerSession::importCommentFile(const QUrl& file)
     m_library.importFile(m_commentPath);
 }
 
+void PlayerSession::openDroppedFiles(const QList<QUrl>& files)
+{
+    QUrl comments;
+    QUrl video;
+    for (const QUrl& file : files) {
+        if (!file.isLocalFile())
+            continue;
+        QUrl& slot = file.fileName().endsWith(u".json", Qt::CaseInsensitive) ? comments : video;
+        if (slot.isEmpty())
+            slot = file;
+    }
+    importCommentFile(comments); // each does nothing for an empty address
+    openVideo(video);
+}
+
 void PlayerSession::exportJson()
 {
     m_library.exportJsonFile();

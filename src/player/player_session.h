@@ -74,6 +74,10 @@ public:
     // File actions of the controls row.
     Q_INVOKABLE void openVideo(const QUrl& file);
     Q_INVOKABLE void importCommentFile(const QUrl& file);
+    // Files dropped on the window: the first .json file is imported as the
+    // import button would, the first other file opened as the video chooser
+    // would; both when both are there. Anything but local files is ignored.
+    Q_INVOKABLE void openDroppedFiles(const QList<QUrl>& files);
     Q_INVOKABLE void exportJson();
     Q_INVOKABLE void exportCsv();
     // A click on a row of the comment table: seek to the comment, empty the

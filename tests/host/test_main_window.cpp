@@ -4,6 +4,7 @@
 #include "player_session.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,6 +37,14 @@ void TestMainWindow::opensWithTheConfiguredSettings()
     QVERIFY(window->isVisible());
     QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
     QVERIFY(window->maximumSize().width() > 1280); // resizable
+
+    // The icon: the 32 x 32 artwork as committed, and the other sizes of the set.
+    const QIcon icon = window->icon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    const QImage small = icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(small, QImage(QStringLiteral(LUMAFLUX_ICONS "/32x32.png")).convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -10,6 +10,8 @@
 #include "open_window.h"
 
 #include <QFile>
+#include <QFontInfo>
+#include <QMimeData>
 #include <QStandardPaths>
 #include <QQmlApplicationEngine>
 #include <QRegularExpression>
@@ -28,6 +30,52 @@ Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
 using namespace lumaflux;
 using lumaflux::test::OpenWindow;
 
+namespace {
+
+// Visible items showing exactly text (anything with a text and a font), in
+// the item tree, which also holds the views' delegates.
+void collectItemsShowing(QQuickItem* item, const QString& text, QList<QQuickItem*>& found)
+{
+    if (!item->isVisible())
+        return;
+    if (item->property("text").toString() == text && item->property("font").isValid())
+        found << item;
+    for (QQuickItem* child : item->childItems())
+        collectItemsShowing(child, text, found);
+}
+QList<QQuickItem*> itemsShowing(QQuickWindow* window, const QString& text)
+{
+    QList<QQuickItem*> found;
+    collectItemsShowing(window->contentItem(), text, found);
+    return found;
+}
+
+// How many pixels of the window's picture inside the item are nearly white.
+int brightPixels(QQuickWindow* window, QQuickItem* item)
+{
+    const QImage shot = window->grabWindow();
+    const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+    int bright = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            bright += qGray(shot.pixel(x, y)) > 200;
+    return bright;
+}
+
+// Drags files over the window and drops them in its middle, as a file
+// manager would.
+void dropFiles(QQuickWindow* window, const QList<QUrl>& files)
+{
+    QMimeData mime;
+    mime.setUrls(files);
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+} // namespace
 
 class TestViews : public QObject {
     Q_OBJECT
@@ -54,6 +102,11 @@ private slots:
     void enterInTheColourFieldAcceptsTheColour();
     void fileNamesAndUserTextsShowLiterally();
     void theFileChooserListsNamesLiterally();
+    void logoInTheHeaderAndTitleCard_data();
+    void logoInTheHeaderAndTitleCard();
+    void brokenLogoShowsTheHeadings();
+    void readOutsAndTableCellsUseTheBundledFace();
+    void droppedFilesOpenAndImport();
 };
 
 void TestViews::layoutWidths_data()
@@ -424,6 +477,125 @@ void TestViews::theFileChooserListsNamesLiterally()
     QTRY_VERIFY((look(w.window->contentItem()), label != nullptr));
     QTRY_COMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
     QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+}
+
+void TestViews::logoInTheHeaderAndTitleCard_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("narrow") << 900;
+}
+
+void TestViews::logoInTheHeaderAndTitleCard()
+{
+    QFETCH(int, windowWidth);
+    OpenWindow w(QSize(windowWidth, 720));
+    QVERIFY(w.window);
+    // The title card: the logo 60 px high (269 wide), no heading.
+    QQuickItem* titleLogo = w.item("titleLogo");
+    QTRY_COMPARE(w.item("titleLogoImg")->property("status").toInt(), 1); // Image.Ready
+    QVERIFY(titleLogo->isVisible());
+    QVERIFY(!w.item("titleFallbackHeading")->isVisible());
+    QCOMPARE(titleLogo->height(), 60.0);
+    QCOMPARE(titleLogo->width(), 269.0);
+    const QQuickItem* card = w.item("titleCard");
+    const qreal offCentre = titleLogo->mapToScene(QPointF(titleLogo->width() / 2, 0)).x()
+        - card->mapToScene(QPointF(card->width() / 2, 0)).x();
+    QVERIFY2(qAbs(offCentre) <= 1, qPrintable(QString::number(offCentre))); // centred, to the pixel
+    QVERIFY(brightPixels(w.window, titleLogo) > 500); // inverted: the art is white
+
+    // The header: 40 px high (179 wide), the heading hidden; the image's glow
+    // spreads around the link without taking room.
+    w.session->closeTitleModal();
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    QQuickItem* link = w.item("headerTitleLink");
+    QQuickItem* image = w.item("headerTitleImg");
+    QCOMPARE(image->property("status").toInt(), 1);
+    QVERIFY(!w.item("headerTextTitle")->isVisible());
+    QCOMPARE(link->height(), 40.0);
+    QCOMPARE(link->width(), 179.0);
+    QCOMPARE(image->height(), 40.0 + 2 * 9);
+    QVERIFY(brightPixels(w.window, link) > 300);
+}
+
+void TestViews::brokenLogoShowsTheHeadings()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    QTRY_COMPARE(w.item("titleLogoImg")->property("status").toInt(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider")));
+    w.item("titleLogoImg")->setProperty("source", QUrl(QStringLiteral("image://logo/broken/60/1")));
+    w.item("headerTitleImg")->setProperty("source", QUrl(QStringLiteral("image://logo/broken/40/1")));
+    QTRY_VERIFY(w.item("titleFallbackHeading")->isVisible());
+    QVERIFY(!w.item("titleLogo")->isVisible());
+
+    w.session->closeTitleModal();
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    QQuickItem* heading = w.item("headerTextTitle");
+    QVERIFY(heading->isVisible());
+    QCOMPARE(w.item("headerTitleLink")->height(), heading->implicitHeight()); // the large bold title
+    QCOMPARE(heading->property("font").value<QFont>().pixelSize(), 32);
+    w.click("headerTitleLink"); // still opens the title screen
+    QVERIFY(w.session->titleVisible());
+}
+
+void TestViews::readOutsAndTableCellsUseTheBundledFace()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+    w.session->library().importBytes(R"([{"body":"x","vposMs":61000,"userId":"viewer_7"}])");
+    QVERIFY(finished.wait(5000));
+    const auto family = [](QQuickItem* item) { return QFontInfo(item->property("font").value<QFont>()).family(); };
+    const QString face = QStringLiteral("Plus Jakarta Sans");
+    QCOMPARE(family(w.item("currentTimeText")), face);
+    QCOMPARE(family(w.item("durationTimeText")), face);
+    QTRY_VERIFY(!itemsShowing(w.window, QStringLiteral("01:01")).isEmpty());
+    for (QQuickItem* cell : itemsShowing(w.window, QStringLiteral("01:01")) + itemsShowing(w.window, QStringLiteral("viewer_7")))
+        QCOMPARE(family(cell), face);
+}
+
+void TestViews::droppedFilesOpenAndImport()
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("dropped.mp4"));
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+    const QString comments = dir.filePath(QStringLiteral("Comments.JSON"));
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    for (const auto& [path, bytes] : {std::pair{comments, QByteArray(R"([{"body":"a"},{"body":"b"}])")},
+             std::pair{broken, QByteArray("{ not json")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    OpenWindow w;
+    QVERIFY(w.window);
+    QSignalSpy opened(w.session.get(), &PlayerSession::videoOpened);
+    QSignalSpy imported(&w.session->library(), &CommentLibrary::importFinished);
+
+    // A video and a comment file at once: both, as the chooser and the import button would.
+    dropFiles(w.window, {QUrl::fromLocalFile(video), QUrl::fromLocalFile(comments)});
+    QTRY_COMPARE(imported.size(), 1);
+    QCOMPARE(imported.first().first().toInt(), 2);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(w.session->videoPath(), video);
+    QTRY_COMPARE(w.session->stage()->durationTimeText(), QStringLiteral("00:02"));
+
+    // A broken comment file alone: refused with the import's message; the video stays.
+    dropFiles(w.window, {QUrl::fromLocalFile(broken)});
+    QTRY_COMPARE(w.session->messageText(), QStringLiteral("JSONファイルの解析に失敗しました"));
+    QCOMPARE(opened.size(), 1);
+    w.session->dismissMessage();
+
+    // Addresses that are not local files change nothing.
+    dropFiles(w.window, {QUrl(QStringLiteral("https://example.com/clip.mp4"))});
+    QTest::qWait(50);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(imported.size(), 1);
 }
 
 QTEST_MAIN(TestViews)
