@@ -92,6 +92,9 @@ void BM_ViewSteadyArrivalsAtTheCap(benchmark::State& state)
         const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(spent / 1000);
         ms.push_back(spent);
+        if (getenv("SLOWDUMP") && spent > 3)
+            fprintf(stderr, "%.1f ms frame %d rows %d newest %s\n", spent, frame, bench.feed().rowCount(),
+                qPrintable(bench.feed().line(bench.feed().rowCount() - 1).body.left(10)));
     }
     report(state, ms, bench.feed().rowCount());
 }
@@ -102,8 +105,8 @@ BENCHMARK(BM_ViewSteadyArrivalsAtTheCap)->UseManualTime()->Unit(benchmark::kMicr
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    applyPageLook();
     QGuiApplication app(argc, argv);
+    applyPageLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

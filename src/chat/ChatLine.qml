@@ -10,7 +10,8 @@ Item {
     property bool premium: false
     property string body: ""
     property string time: ""
-    property bool hoverFill: true
+    // The pointer is over the line (the list tracks it for all its lines).
+    property bool hovered: false
     // Names the parts for lookups: "chatName", "chatBadge", ... or "previewName", ...
     property string partPrefix: "chat"
 
@@ -22,9 +23,9 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: line.hoverFill && hover.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+        visible: line.hovered
+        color: Qt.rgba(1, 1, 1, 0.06)
     }
-    HoverHandler { id: hover }
 
     Rectangle {
         objectName: line.partPrefix + "Avatar"
@@ -61,20 +62,31 @@ Item {
     }
 
     // Name, badge and body as one paragraph: the body's first line starts
-    // where the name (and badge) end, and wraps anywhere after that.
+    // where the name (and badge) end, and wraps anywhere after that. A name
+    // too long for one line stands on its own lines, the rest below it.
     Item {
         id: main
         x: 16 + 24 + 12
         y: 5
         width: Math.max(0, timeText.x - 12 - x)
-        height: Math.max(nameText.height, bodyText.y + bodyText.height)
+        height: bodyText.y + bodyText.height
+
+        readonly property bool nameFits: nameText.implicitWidth + (badge.visible ? 4 + 16 : 0) <= width
+        // Where the body's first line starts: after the name and its 8 px,
+        // or after the badge and its 8 px.
+        function bodyIndent() {
+            const afterName = nameFits ? nameText.implicitWidth : 0
+            return badge.visible ? afterName + 4 + 16 + 8 : afterName + (nameFits ? 8 : 0)
+        }
+        readonly property real indent: bodyIndent()
+        // A later change of the name or badge lays the body out again; its
+        // first layout already reads the right indent.
+        onIndentChanged: if (bodyText.laidIndent >= 0 && bodyText.laidIndent !== indent) bodyText.forceLayout()
 
         Text {
             id: nameText
             objectName: line.partPrefix + "Name"
-            property real tailWidth: 0 // the width of the name's last line
-            property int lineCount: 1
-            width: parent.width
+            width: main.width
             textFormat: Text.PlainText
             text: line.name
             color: "#aaaaaa"
@@ -84,17 +96,13 @@ Item {
             wrapMode: Text.WrapAnywhere
             lineHeightMode: Text.FixedHeight
             lineHeight: line.lineStep
-            onLineLaidOut: (l) => {
-                tailWidth = l.implicitWidth
-                lineCount = l.number + 1
-            }
         }
         Image {
             id: badge
             objectName: line.partPrefix + "Badge"
             visible: line.premium && status === Image.Ready
-            x: nameText.tailWidth + 4
-            y: (nameText.lineCount - 1) * line.lineStep + (line.lineStep - 16) / 2 - 1
+            x: main.nameFits ? nameText.implicitWidth + 4 : 4
+            y: (main.nameFits ? 0 : nameText.height) + (line.lineStep - 16) / 2 - 1
             width: 16
             height: 16
             fillMode: Image.PreserveAspectFit
@@ -104,10 +112,10 @@ Item {
         Text {
             id: bodyText
             objectName: line.partPrefix + "Text"
-            // Where the first line starts, after the name and its 8 px (or the badge's).
-            readonly property real indent: badge.visible ? badge.x + badge.width + 8 : nameText.tailWidth + 8
-            readonly property bool startsBelow: indent >= parent.width
-            y: (nameText.lineCount - (startsBelow ? 0 : 1)) * line.lineStep
+            // The indent this text was last laid out with.
+            property real laidIndent: -1
+            readonly property bool startsBelow: main.indent >= main.width
+            y: (main.nameFits ? 0 : nameText.height) + (startsBelow ? line.lineStep : 0)
             width: parent.width
             textFormat: Text.PlainText
             text: line.body
@@ -117,12 +125,14 @@ Item {
             wrapMode: Text.WrapAnywhere
             lineHeightMode: Text.FixedHeight
             lineHeight: line.lineStep
-            onIndentChanged: forceLayout()
-            onStartsBelowChanged: forceLayout()
             onLineLaidOut: (l) => {
-                if (l.number === 0 && !startsBelow) {
+                if (l.number !== 0)
+                    return
+                const indent = main.bodyIndent()
+                laidIndent = indent
+                if (indent < main.width) {
                     l.x = indent
-                    l.width = Math.max(1, width - indent)
+                    l.width = main.width - indent
                 }
             }
         }

@@ -63,6 +63,9 @@ Rectangle {
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         model: panel.chat.feed
+        // Row 0 is the newest line: the list grows from its bottom.
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
         readonly property bool overflowing: contentHeight + topMargin + bottomMargin > height
         // What lies below the visible part of the list.
         readonly property real distanceFromBottom: originY + contentHeight + bottomMargin - contentY - height
@@ -70,6 +73,15 @@ Rectangle {
         // Computed here, not read from the binding above, which may not have
         // caught up with contentY yet.
         onContentYChanged: panel.chat.feed.listScrolled(originY + contentHeight + bottomMargin - contentY - height)
+
+        // The line under the pointer, for its hover fill.
+        property int hoveredRow: -1
+        HoverHandler {
+            id: listHover
+            onPointChanged: logList.hoveredRow = hovered ? logList.indexAt(point.position.x + logList.contentX,
+                                                                           point.position.y + logList.contentY) : -1
+            onHoveredChanged: if (!hovered) logList.hoveredRow = -1
+        }
 
         WheelHandler {
             target: null
@@ -95,6 +107,7 @@ Rectangle {
             required property real slideStart
             width: logList.width - (vbar.visible ? 8 : 0)
             avatarLetter: letter
+            hovered: index === logList.hoveredRow
 
             // The newest lines of a batch slide in: from 22 px below and
             // transparent, to their place, by the panel's slide clock.
@@ -118,7 +131,7 @@ Rectangle {
             target: panel.chat.feed
             // The very bottom: the last line and the list's 8 px below it.
             function onScrollToBottomRequested() {
-                logList.positionViewAtEnd()
+                logList.positionViewAtBeginning()
                 logList.contentY = Math.max(logList.originY - logList.topMargin,
                                             logList.originY + logList.contentHeight + logList.bottomMargin - logList.height)
             }

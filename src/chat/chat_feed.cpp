@@ -21,7 +21,7 @@ QVariant ChatFeed::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ChatLine& l = line(index.row());
+    const ChatLine& l = line(rowOfLine(index.row()));
     switch (role) {
     case NameRole: return l.name;
     case LetterRole: return l.letter;
@@ -88,13 +88,12 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
         ? m_lines.size() + incoming - LOG_DOM_CAP
         : 0;
     if (overflow > 0) {
-        beginRemoveRows({}, 0, int(overflow) - 1);
+        beginRemoveRows({}, rowCount() - int(overflow), rowCount() - 1);
         m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(overflow));
         endRemoveRows();
     }
 
-    const int first = int(m_lines.size());
-    beginInsertRows({}, first, first + int(incoming) - 1);
+    beginInsertRows({}, 0, int(incoming) - 1);
     for (size_t i = start; i < n; ++i) {
         ChatLine line = createChatItem(*comments[i], idAsName);
         if (n - i <= size_t(CHAT_ANIM_LAST_N))

@@ -81,7 +81,11 @@ public:
 
     bool chatStick() const { return m_chatStick; }
     bool jumpVisible() const { return m_jumpVisible; }
-    const ChatLine& line(int row) const { return m_lines[size_t(row)]; }
+    // Lines in time order, oldest first. The model's rows run the other way:
+    // row 0 is the newest line, which the view lays out at its bottom, so
+    // that the view's start is the chat's live end.
+    const ChatLine& line(int i) const { return m_lines[size_t(i)]; }
+    int rowOfLine(int i) const { return rowCount() - 1 - i; }
     qsizetype loggedCount() const { return m_loggedCommentIds.size(); }
     size_t logPointer() const { return m_logPointer; }
 

@@ -8,6 +8,7 @@
 #include "export_command.h"
 #include "frame_stats.h"
 #include "keyboard_router.h"
+#include "emoji_fallback.h"
 #include "main_window.h"
 #include "player_session.h"
 #include "snapshot_command.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[])
     }
     case CommandLine::Mode::Snapshot: {
         QGuiApplication app(argc, argv); // fonts and painting, no window
+        preferColourEmojiFallback(); // emoji drawn as in the window
         return runSnapshotCommand(commandLine.snapshotArgs);
     }
     case CommandLine::Mode::Player: break;

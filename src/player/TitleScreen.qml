@@ -323,7 +323,6 @@ Rectangle {
                             x: 10
                             y: 10
                             width: parent.width - 20
-                            hoverFill: false
                             partPrefix: "preview"
                             avatarLetter: "M"
                             avatarColor: Qt.hsla(200 / 360, 0.6, 0.4, 1)

@@ -206,7 +206,8 @@ void TestChatFeed::namesFollowTheModeInPlace()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(f.feed.line(0).name, QStringLiteral("@al8eno"));
     QCOMPARE(f.feed.line(1).letter, QStringLiteral("J"));
-    QCOMPARE(f.feed.data(f.feed.index(1), ChatFeed::AvatarColorRole).value<QColor>(),
+    QCOMPARE(f.feed.data(f.feed.index(0), ChatFeed::NameRole).toString(), QStringLiteral("@jh3wl2")); // newest first
+    QCOMPARE(f.feed.data(f.feed.index(f.feed.rowOfLine(1)), ChatFeed::AvatarColorRole).value<QColor>(),
         QColor::fromHslF(292 / 360.0, 0.69, 0.45));
     f.idAsName = true;
     f.feed.refreshChatNames();

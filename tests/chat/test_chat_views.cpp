@@ -43,14 +43,14 @@ struct ChatWindow : OpenWindow {
     ChatFeed& feed() { return *session->chat()->feed(); }
     QQuickItem* list() { return item("logList"); }
     double distanceFromBottom() { return list()->property("distanceFromBottom").toDouble(); }
-    // The delegates made for the visible lines, by row.
+    // The delegates made for the visible lines, by line (0 the oldest).
     QMap<int, QQuickItem*> lines()
     {
         QMap<int, QQuickItem*> found;
         QQuickItem* content = list()->property("contentItem").value<QQuickItem*>();
         for (QQuickItem* child : content->childItems())
             if (child->objectName() == u"chatLine" && child->isVisible())
-                found.insert(child->property("index").toInt(), child);
+                found.insert(feed().rowOfLine(child->property("index").toInt()), child);
         return found;
     }
     QQuickItem* part(QQuickItem* line, const char* name)
@@ -147,7 +147,7 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     // The body starts on the name's line, after the badge and its 8 px.
     QQuickItem* badge = w.part(first, "chatBadge");
     QCOMPARE(badge->width(), 16.0);
-    QCOMPARE(badge->x(), w.part(first, "chatName")->property("tailWidth").toDouble() + 4);
+    QCOMPARE(badge->x(), w.part(first, "chatName")->property("implicitWidth").toDouble() + 4);
 
     // Names switch to made-up ones in place.
     w.session->settings()->setChatIdAsName(false);

@@ -5,6 +5,7 @@
 // into a table that a later call changes shows up at once.
 #include "comment_import.h"
 #include "comment_pass.h"
+#include "emoji_fallback.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>
@@ -107,6 +108,7 @@ private slots:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    preferColourEmojiFallback(); // emoji faces as the program picks them
     LiveStormTest test;
     return QTest::qExec(&test, argc, argv);
 }
