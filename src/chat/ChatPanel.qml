@@ -74,14 +74,11 @@ Rectangle {
         // caught up with contentY yet.
         onContentYChanged: panel.chat.feed.listScrolled(originY + contentHeight + bottomMargin - contentY - height)
 
-        // The line under the pointer, for its hover fill.
-        property int hoveredRow: -1
-        HoverHandler {
-            id: listHover
-            onPointChanged: logList.hoveredRow = hovered ? logList.indexAt(point.position.x + logList.contentX,
-                                                                           point.position.y + logList.contentY) : -1
-            onHoveredChanged: if (!hovered) logList.hoveredRow = -1
-        }
+        // The pointer over the list, in content coordinates (-1: elsewhere),
+        // for the hover fill of the line under it.
+        // (A list's own children live in its content item: the point is in content coordinates.)
+        HoverHandler { id: listHover }
+        readonly property real pointerContentY: listHover.hovered ? listHover.point.position.y : -1
 
         WheelHandler {
             target: null
@@ -107,7 +104,7 @@ Rectangle {
             required property real slideStart
             width: logList.width - (vbar.visible ? 8 : 0)
             avatarLetter: letter
-            hovered: index === logList.hoveredRow
+            hovered: logList.pointerContentY >= y && logList.pointerContentY < y + height
 
             // The newest lines of a batch slide in: from 22 px below and
             // transparent, to their place, by the panel's slide clock.

@@ -149,6 +149,11 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     QCOMPARE(badge->width(), 16.0);
     QCOMPARE(badge->x(), w.part(first, "chatName")->property("implicitWidth").toDouble() + 4);
 
+    // The line under the pointer takes the hover fill, and only that one.
+    QTest::mouseMove(w.window, second->mapToScene(QPointF(100, second->height() / 2)).toPoint());
+    QTRY_VERIFY(second->property("hovered").toBool());
+    QVERIFY(!first->property("hovered").toBool());
+
     // Names switch to made-up ones in place.
     w.session->settings()->setChatIdAsName(false);
     QTRY_COMPARE(w.part(w.lines().value(1), "chatName")->property("text").toString(), QStringLiteral("@xa6zr"));
