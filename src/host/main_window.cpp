@@ -22,8 +22,11 @@ void applyPageLook()
     preferColourEmojiFallback();
     loadBundledFonts(); // the same Latin face on every machine
     QFont font = QGuiApplication::font();
-    font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
-        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    // Latin from the bundled face, Japanese from Noto Sans CJK JP, then the
+    // system's sans-serif. Only installed faces: with a missing one in the
+    // list, Qt Quick draws fallback characters (kaomoji such as "(´・ω・`)")
+    // with glyphs of the wrong face.
+    font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     QGuiApplication::setFont(font);
 }

@@ -21,8 +21,6 @@ QtObject {
     // 1 rem = 16 px.
     readonly property real rem: 16
     readonly property string pageFont: "Plus Jakarta Sans"
-    // Latin from the first face, Japanese from the second, then the system's sans-serif.
-    readonly property var pageFamilies: ["Plus Jakarta Sans", "Noto Sans JP", "Noto Sans CJK JP", "sans-serif"]
     // The logo file is 6143 x 1370 pixels; the header shows it at most 40 px
     // high, the title card at most 60 px.
     readonly property real logoAspect: 6143 / 1370

@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "player_session.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -18,6 +19,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void opensWithTheConfiguredSettings();
+    void pageFacesAreInstalled();
 };
 
 void TestMainWindow::opensWithTheConfiguredSettings()
@@ -45,6 +47,18 @@ void TestMainWindow::opensWithTheConfiguredSettings()
         QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     const QImage small = icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(small, QImage(QStringLiteral(LUMAFLUX_ICONS "/32x32.png")).convertToFormat(QImage::Format_ARGB32));
+}
+
+// A face named in the page's list that is not installed makes Qt Quick draw
+// fallback characters with glyphs of the wrong face: "(´・ω・`)" came out as
+// "(´ò Ǘò `)" in the comment table.
+void TestMainWindow::pageFacesAreInstalled()
+{
+    applyPageLook();
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : QGuiApplication::font().families())
+        if (family != u"sans-serif")
+            QVERIFY2(installed.contains(family), qPrintable(family));
 }
 
 QTEST_MAIN(TestMainWindow)

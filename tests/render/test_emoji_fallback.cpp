@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QTest>
 #include <QTextLayout>
@@ -16,6 +17,7 @@ private slots:
     void initTestCase();
     void emojiComeWholeFromTheColourFace_data();
     void emojiComeWholeFromTheColourFace();
+    void otherTextKeepsItsFaces();
 };
 
 void TestEmojiFallback::initTestCase()
@@ -48,6 +50,28 @@ void TestEmojiFallback::emojiComeWholeFromTheColourFace()
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.front().rawFont().familyName(), QStringLiteral("Noto Color Emoji"));
     QCOMPARE(runs.front().glyphIndexes().size(), 1); // one glyph for the whole sequence
+}
+
+// A face asked for by name that is not installed still falls to a text face,
+// and kana, kaomoji and Latin never come from the emoji face.
+void TestEmojiFallback::otherTextKeepsItsFaces()
+{
+    QVERIFY(QFontInfo(QFont(QStringLiteral("A Face Nobody Has"))).family() != QStringLiteral("Noto Color Emoji"));
+    QVERIFY(QFontInfo(QFont(QStringLiteral("Noto Sans JP"))).family() != QStringLiteral("Noto Color Emoji"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans JP"),
+        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    font.setPixelSize(13);
+    for (const QString& text : {QStringLiteral("(´・ω・`)"), QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"),
+             QStringLiteral("初見です 123 abc"), QStringLiteral("⚠注意⚠")}) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            QVERIFY2(run.rawFont().familyName() != QStringLiteral("Noto Color Emoji") || text.startsWith(u'⚠'),
+                qPrintable(text));
+    }
 }
 
 int main(int argc, char** argv)
