@@ -293,7 +293,11 @@ Rectangle {
                                 fontRem: 0.78
                                 verticalPadding: 4
                                 horizontalPadding: 10
-                                onClicked: overlay.settings.chatIdAsName = false
+                                // Made-up names for every line; the button lets go of the keys.
+                                onClicked: {
+                                    overlay.settings.chatIdAsName = false
+                                    focus = false
+                                }
                             }
                         }
                     }

@@ -4,6 +4,7 @@
 #include "chat_test_support.h"
 #include "open_window.h"
 
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void linesShowTextsLiterallyWithTheirBadges();
     void enterPostsAndTheShortcutsStandBack();
     void commandMenuOpensAndClosesByClicks();
+    void randomNameButtonRenamesAndLetsGoOfTheKeys();
 };
 
 static void typeText(QWindow* window, const char* text)
@@ -140,6 +142,10 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
         QCOMPARE(shown->property("text").toString(), text);
     }
     QTRY_VERIFY(w.part(first, "chatBadge")->isVisible());
+    // The time's digits are all of one width.
+    const QFontMetricsF timeMetrics(w.part(first, "chatTime")->property("font").value<QFont>());
+    for (const QChar digit : QStringLiteral("0123456789"))
+        QCOMPARE(timeMetrics.horizontalAdvance(digit), timeMetrics.horizontalAdvance(u'0'));
     QVERIFY(!w.part(second, "chatBadge")->isVisible());
     // The line break of the body makes a second line.
     QVERIFY(w.part(second, "chatText")->height() > 1.9 * 13 * 1.45);
@@ -213,6 +219,20 @@ void TestChatViews::commandMenuOpensAndClosesByClicks()
     w.click("openCmdMenuBtn");
     w.click("openCmdMenuBtn");
     QVERIFY(!menu->isVisible());
+}
+
+void TestChatViews::randomNameButtonRenamesAndLetsGoOfTheKeys()
+{
+    OpenWindow w; // with the title screen, where the button stands
+    QVERIFY(w.window);
+    w.session->library().applyImport(batchOf({{QStringLiteral("1"), 0, QStringLiteral("a"), QStringLiteral("ゲスト")}}));
+    QTRY_COMPARE(w.session->chat()->feed()->rowCount(), 1);
+    w.click("chatGenNameBtn");
+    QVERIFY(!w.session->settings()->chatIdAsName());
+    QCOMPARE(w.session->chat()->feed()->line(0).name, QStringLiteral("@jh3wl2"));
+    QVERIFY(!w.item("chatGenNameBtn")->hasActiveFocus());
+    w.click("chatGenNameBtn"); // made-up names follow from the ids: nothing changes
+    QCOMPARE(w.session->chat()->feed()->line(0).name, QStringLiteral("@jh3wl2"));
 }
 
 QTEST_MAIN(TestChatViews)
