@@ -27,21 +27,6 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& ms)
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
 }
 
-std::vector<StoredComment> realisticComments(int n, double spanMs)
-{
-    static const QStringList bodies = {
-        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
-        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
-        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
-        QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
-    };
-    std::vector<StoredComment> items;
-    for (int i = 0; i < n; ++i)
-        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
-            QStringLiteral("nvc:user%1").arg(i % 97)});
-    return items;
-}
-
 // 1,200 comments in 10 s; each timed call is the frame after a jump back from
 // the end to 9 s: the list is emptied and rebuilt with the newest 500 lines.
 void BM_RebuildAfterJumpBack(benchmark::State& state)

@@ -24,21 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<StoredComment> realisticComments(int n, double spanMs)
-{
-    static const QStringList bodies = {
-        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
-        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
-        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
-        QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
-    };
-    std::vector<StoredComment> items;
-    for (int i = 0; i < n; ++i)
-        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
-            QStringLiteral("nvc:user%1").arg(i % 97)});
-    return items;
-}
-
 struct ChatBench {
     OpenWindow window;
     ChatBench(int comments, double spanMs)
@@ -92,9 +77,6 @@ void BM_ViewSteadyArrivalsAtTheCap(benchmark::State& state)
         const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.SetIterationTime(spent / 1000);
         ms.push_back(spent);
-        if (getenv("SLOWDUMP") && spent > 3)
-            fprintf(stderr, "%.1f ms frame %d rows %d newest %s\n", spent, frame, bench.feed().rowCount(),
-                qPrintable(bench.feed().line(bench.feed().rowCount() - 1).body.left(10)));
     }
     report(state, ms, bench.feed().rowCount());
 }

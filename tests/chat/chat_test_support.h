@@ -3,6 +3,7 @@
 #include "comment_store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -40,6 +41,24 @@ inline std::vector<StoredComment> evenlySpaced(int n, double start, double step)
     std::vector<StoredComment> items;
     for (int i = 0; i < n; ++i)
         items.push_back({QString::number(i), start + i * step, QStringLiteral("コメント%1 (´・ω・`) 👍🏻").arg(i)});
+    return items;
+}
+
+// n comments over spanMs with the bodies a live chat is full of: Japanese,
+// kaomoji, emoji with skin tones, a family sequence, a flag, line breaks and
+// long bodies, from 97 users.
+inline std::vector<StoredComment> realisticComments(int n, double spanMs)
+{
+    static const QStringList bodies = {
+        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
+        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
+        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
+        QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
+    };
+    std::vector<StoredComment> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
+            QStringLiteral("nvc:user%1").arg(i % 97)});
     return items;
 }
 
