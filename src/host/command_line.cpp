@@ -101,9 +101,12 @@ QString helpText()
                           "\n"
                           "  lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]\n"
                           "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"
-                          "                 [--font FAMILYLIST] -o FRAME.png\n"
+                          "                 [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png\n"
                           "      Writes the frame at SECONDS with its comments, as playback from the start\n"
-                          "      would show it, without opening a window.\n"
+                          "      would show it, without opening a window. --color is the colour of comments\n"
+                          "      that name none; --force-color gives it to every comment.\n"
+                          "\n"
+                          "  export and snapshot open no window: they run with or without a display.\n"
                           "\n"
                           "  lumaflux-radur --help | --version\n");
 }

@@ -7,12 +7,14 @@
 #include "dpi_awareness.h"
 #include "export_command.h"
 #include "frame_stats.h"
-#include "keyboard_router.h"
 #include "emoji_fallback.h"
+#include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
 #include "snapshot_command.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -34,6 +36,21 @@ static int fatal(const QString& message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     return kExitStartFailed;
+}
+
+// Without a login session there is no XDG_RUNTIME_DIR. Qt then takes
+// /tmp/runtime-USER by itself but says so on every start; a command that opens
+// no window sets the same folder up quietly.
+static void useRuntimeFolderWithoutSession()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString user = qEnvironmentVariable("USER", QStringLiteral("user"));
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + user;
+    if (!QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 static QStringList argumentsOf(int argc, char* argv[])
@@ -73,7 +90,11 @@ int main(int argc, char* argv[])
         return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
     }
     case CommandLine::Mode::Snapshot: {
-        QGuiApplication app(argc, argv); // fonts and painting, no window
+        // Fonts and painting, no window: no display is needed, whatever the machine has.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        useRuntimeFolderWithoutSession();
+        QGuiApplication app(argc, argv);
         preferColourEmojiFallback(); // emoji drawn as in the window
         return runSnapshotCommand(commandLine.snapshotArgs);
     }

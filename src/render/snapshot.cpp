@@ -57,7 +57,8 @@ QString snapshotUsage()
 {
     return QStringLiteral(
         "snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X] [--outline-width N]\n"
-        "         [--outline normal|glow|double|shadow] [--effect EFFECT] [--font FAMILYLIST] -o FRAME.png");
+        "         [--outline normal|glow|double|shadow] [--effect EFFECT] [--font FAMILYLIST]\n"
+        "         [--color #rrggbb] [--force-color] -o FRAME.png");
 }
 
 SnapshotOptions parseSnapshotArguments(const QStringList& args)
@@ -73,6 +74,10 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
         const QString& arg = args[i];
         if (!arg.startsWith(u'-') || arg == u"-") {
             positional << arg;
+            continue;
+        }
+        if (arg == u"--force-color") { // the one option without a value
+            o.settings.forceColor = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -110,6 +115,11 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
             if (textEffectName(textEffectFromName(value)) != value)
                 return fail(QStringLiteral("unknown --effect %1").arg(value));
             o.settings.textEffect = textEffectFromName(value);
+        } else if (arg == u"--color") {
+            static const QRegularExpression hex(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+            if (!hex.match(value).hasMatch())
+                return fail(QStringLiteral("--color needs a colour as #rrggbb"));
+            o.settings.defaultColor = value.toLower();
         } else if (arg == u"--font") {
             if (value.trimmed().isEmpty())
                 return fail(QStringLiteral("--font needs a font-family list"));

@@ -4,7 +4,7 @@
 // start, written without a window.
 //   snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]
 //            [--outline-width N] [--outline STYLE] [--effect EFFECT]
-//            [--font FAMILYLIST] -o FRAME.png
+//            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png
 #include "comment_store.h"
 #include "viewer_settings.h"
 

@@ -3,6 +3,7 @@
 #include "comment_import.h"
 #include "media_fixtures.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <QProcess>
@@ -32,11 +33,19 @@ struct Run {
     QByteArray err;
 };
 
-Run runProgram(const QStringList& args, int timeoutMs = 20000)
+// Offscreen, or as on a machine with no display and no session at all.
+enum class Machine { Offscreen, Bare };
+
+Run runProgram(const QStringList& args, int timeoutMs = 20000, Machine machine = Machine::Offscreen)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (machine == Machine::Offscreen) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+    }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(LUMAFLUX_PROGRAM), args);
     if (!process.waitForFinished(timeoutMs))
@@ -146,6 +155,36 @@ void TestProgram::snapshotWritesTheComposedFrame()
     const QRect topRow(40, 0, 240, 24);
     QVERIFY(a.copy(topRow) != b.copy(topRow));
     QCOMPARE(a.copy(0, 120, 320, 60), b.copy(0, 120, 320, 60));
+
+    // No display and no session: the same frame, and no complaints.
+    const Run bare = runProgram(
+        {"snapshot", video, withComment, "--at", "1", "--size", "320x180", "-o", dir.filePath("bare.png")}, 20000,
+        Machine::Bare);
+    QCOMPARE(bare.exitCode, 0);
+    QVERIFY2(bare.err.isEmpty(), bare.err.constData());
+    QCOMPARE(QImage(dir.filePath("bare.png")), a);
+
+    // The viewer's colour, forced over the comment's own red.
+    QCOMPARE(runProgram({"snapshot", video, withComment, "--at", "1", "--size", "320x180", "--color", "#00FF00",
+                 "--force-color", "-o", dir.filePath("green.png")})
+                 .exitCode,
+        0);
+    const QImage green = QImage(dir.filePath("green.png")).copy(topRow).convertToFormat(QImage::Format_RGB32);
+    const QImage red = a.copy(topRow).convertToFormat(QImage::Format_RGB32);
+    const auto count = [](const QImage& image, auto test) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += test(QColor(image.pixel(x, y)));
+        return n;
+    };
+    const auto isGreen = [](const QColor& c) { return c.green() > 200 && c.red() < 80 && c.blue() < 80; };
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 160 && c.blue() < 160; };
+    QVERIFY(count(green, isGreen) > 50);
+    QCOMPARE(count(green, isRed), 0);
+    QVERIFY(count(red, isRed) > 50);
+    QCOMPARE(runProgram({"snapshot", video, none, "--at", "1", "--color", "green", "-o", dir.filePath("c.png")}).exitCode,
+        64);
 
     QCOMPARE(
         runProgram({"snapshot", dir.filePath("missing.mp4"), none, "--at", "1", "-o", dir.filePath("c.png")}).exitCode,
