@@ -21,9 +21,29 @@ const Comment* CommentTableModel::commentAt(int row) const
     return &m_store.comments()[m_rows[size_t(row)]];
 }
 
+// The white space a page collapses: space, tab, line feed, form feed and
+// carriage return. Ideographic (U+3000) and no-break spaces are characters.
+static bool isCollapsibleSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
 QString cellText(QStringView text)
 {
-    return text.toString().simplified();
+    QString folded;
+    folded.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        if (isCollapsibleSpace(c)) {
+            pendingSpace = !folded.isEmpty();
+            continue;
+        }
+        if (pendingSpace)
+            folded += u' ';
+        pendingSpace = false;
+        folded += c;
+    }
+    return folded;
 }
 
 QVariant CommentTableModel::data(const QModelIndex& index, int role) const

@@ -81,6 +81,10 @@ void TestCommentTable::showsAtMost300RowsButCountsAll()
 void TestCommentTable::cellsShowWhiteSpaceAsSingleSpaces()
 {
     QCOMPARE(cellText(u"a\nb  \t c"), QStringLiteral("a b c"));
+    QCOMPARE(cellText(u" \r\n lead and trail \f"), QStringLiteral("lead and trail"));
+    // Full-width and no-break spaces are characters, not white space to fold.
+    QCOMPARE(cellText(u"全角\u3000\u3000空白\u00a0\u00a0x"), QStringLiteral("全角\u3000\u3000空白\u00a0\u00a0x"));
+    QCOMPARE(cellText(u"\u3000 a"), QStringLiteral("\u3000 a"));
     QCOMPARE(cellText(u"<b>&\""), QStringLiteral("<b>&\"")); // literal, no markup
 }
 
