@@ -32,13 +32,6 @@ Rectangle {
         width: fitted ? box.width : stage.width - 2 * stage.border.width
         height: fitted ? box.height : stage.height - 2 * stage.border.width
         Rectangle { anchors.fill: parent; color: "black" }
-        // The composed picture: the video frame with its comments.
-        OverlayItem {
-            id: commentCanvas
-            objectName: "commentCanvas"
-            anchors.fill: parent
-            Component.onCompleted: stage.session.attachOverlay(commentCanvas)
-        }
     }
     // Fitting follows every change of the stage's inner size.
     onWidthChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))
@@ -98,6 +91,21 @@ Rectangle {
         }
     }
 
+    // The composed picture (the video frame with its comments) stands above the
+    // placeholder: comments at 0 s or before show before any video is opened.
+    Item {
+        x: videoFrame.x
+        y: videoFrame.y
+        width: videoFrame.width
+        height: videoFrame.height
+        OverlayItem {
+            id: commentCanvas
+            objectName: "commentCanvas"
+            anchors.fill: parent
+            Component.onCompleted: stage.session.attachOverlay(commentCanvas)
+        }
+    }
+
     // Clicks and pointer moves anywhere on the stage; the control bar's own
     // area is told apart by the controller.
     MouseArea {
@@ -114,10 +122,11 @@ Rectangle {
         }
     }
 
-    // The center icon: pops and fades with each playback command.
+    // The center icon: pops and fades with each playback command, above the control bar.
     Rectangle {
         id: centerPopupIcon
         objectName: "centerPopupIcon"
+        z: 2
         anchors.centerIn: parent
         width: 84
         height: 84

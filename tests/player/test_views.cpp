@@ -94,6 +94,7 @@ private slots:
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
     void everyDialogOpensAndCloses();
     void stageShowsTheOverlayDrivenByTheWindow();
+    void commentsStandOverThePlaceholderAndTheIconOverTheBar();
     void openingAVideoEndsTheLastOnesCommentClock();
     void unplayableFileSaysSoAndEnterClosesTheMessage_data();
     void unplayableFileSaysSoAndEnterClosesTheMessage();
@@ -269,14 +270,36 @@ void TestViews::everyDialogOpensAndCloses()
 }
 
 // The stage declares the overlay item; the window's frames compose into it.
+// Before any video, comments of 0 s show over the placeholder; the center icon
+// is drawn over the control bar.
+void TestViews::commentsStandOverThePlaceholderAndTheIconOverTheBar()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    w.session->closeTitleModal();
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    QQuickItem* placeholder = w.item("noVideoPlaceholder");
+    QVERIFY(placeholder->isVisible());
+    const QRect top = placeholder->mapRectToScene(QRectF(0, 0, placeholder->width(), 60)).toRect();
+    const QImage before = w.window->grabWindow().copy(top);
+    w.session->library().importBytes(R"([{"body":"ＷＷＷＷＷＷＷＷ","vposMs":0,"commands":["ue"]}])");
+    QTRY_VERIFY(w.window->grabWindow().copy(top) != before);
+
+    QQuickItem* icon = w.item("centerPopupIcon");
+    QQuickItem* bar = w.item("canvasOverlayUi");
+    QCOMPARE(icon->parentItem(), bar->parentItem());
+    QVERIFY(icon->z() > bar->z());
+}
+
 void TestViews::stageShowsTheOverlayDrivenByTheWindow()
 {
     OpenWindow w;
     QVERIFY(w.window);
     const auto items = w.window->findChildren<OverlayItem*>();
     QCOMPARE(items.size(), 1);
-    QCOMPARE(items.first()->parentItem(), w.item("videoFrame"));
-    QCOMPARE(items.first()->size(), w.item("videoFrame")->size());
+    // It covers the frame box exactly.
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QCOMPARE(sceneRect(items.first()), sceneRect(w.item("videoFrame")));
     QTRY_VERIFY(w.session->renderer().framesDrawn() >= 3);
 }
 
