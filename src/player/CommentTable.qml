@@ -41,8 +41,10 @@ Rectangle {
         clip: true // rows scrolled past the heading go out of sight, not over the box's edge
         model: box.session.table
         headerPositioning: ListView.OverlayHeader
+        interactive: false // wheel and scroll bar; a mouse drag scrolls nothing
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        WheelScroller { flickable: list }
 
         header: Rectangle {
             z: 2

@@ -66,11 +66,14 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            interactive: main.narrow && contentHeight > height
+            // Scrolled by wheel and scroll bar in narrow windows; a mouse drag scrolls nothing.
+            interactive: false
+            readonly property bool scrolls: main.narrow && contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
             contentWidth: width
             contentHeight: main.narrow ? stageColumn.height + (chatPanel.visible ? 18 + 420 : 0) + 36 : height
-            ScrollBar.vertical: ScrollBar { policy: mainLayout.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollBar { policy: mainLayout.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            WheelScroller { flickable: mainLayout; enabled: mainLayout.scrolls }
 
             readonly property real freeWidth: width - 36 - 18
             readonly property real chatWidth: main.theaterMode ? 0 : main.narrow ? width - 36 : Math.max(280, freeWidth / 4)

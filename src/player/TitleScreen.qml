@@ -42,8 +42,10 @@ Rectangle {
             anchors.margins: 1
             contentHeight: content.implicitHeight + 60
             clip: true
+            interactive: false // wheel and scroll bar; a mouse drag scrolls nothing
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            WheelScroller { flickable: scroller }
 
             ColumnLayout {
                 id: content

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
@@ -95,6 +96,8 @@ private slots:
     void everyDialogOpensAndCloses();
     void stageShowsTheOverlayDrivenByTheWindow();
     void commentsStandOverThePlaceholderAndTheIconOverTheBar();
+    void viewsScrollByWheelNotByDragging_data();
+    void viewsScrollByWheelNotByDragging();
     void openingAVideoEndsTheLastOnesCommentClock();
     void unplayableFileSaysSoAndEnterClosesTheMessage_data();
     void unplayableFileSaysSoAndEnterClosesTheMessage();
@@ -289,6 +292,54 @@ void TestViews::commentsStandOverThePlaceholderAndTheIconOverTheBar()
     QQuickItem* bar = w.item("canvasOverlayUi");
     QCOMPARE(icon->parentItem(), bar->parentItem());
     QVERIFY(icon->z() > bar->z());
+}
+
+void TestViews::viewsScrollByWheelNotByDragging_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<bool>("titleShown");
+    QTest::newRow("title card") << "titleScroller" << QSize(1280, 720) << true;
+    QTest::newRow("comment table") << "commentTableBody" << QSize(1280, 1500) << true; // the table in view
+    QTest::newRow("narrow main row") << "mainLayout" << QSize(900, 600) << false;
+}
+
+// On a desktop a mouse drag selects nothing and scrolls nothing; the wheel scrolls.
+void TestViews::viewsScrollByWheelNotByDragging()
+{
+    QFETCH(QString, view);
+    QFETCH(QSize, windowSize);
+    QFETCH(bool, titleShown);
+    OpenWindow w(windowSize);
+    QVERIFY(w.window);
+    QByteArray comments = "[";
+    for (int i = 0; i < 100; ++i)
+        comments += QByteArray(i ? "," : "") + R"({"body":"コメント)" + QByteArray::number(i) + R"(","vposMs":)" + QByteArray::number(i * 1000) + "}";
+    w.session->library().importBytes(comments + "]");
+    if (!titleShown) {
+        w.session->closeTitleModal();
+        QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    }
+    QQuickItem* flickable = w.item(qPrintable(view));
+    QVERIFY(flickable);
+    QTRY_VERIFY(flickable->property("contentHeight").toDouble() > flickable->height());
+    QTest::qWait(300);
+    const double start = flickable->property("contentY").toDouble();
+
+    // A drag from the middle upwards: nothing moves.
+    const QPoint middle = flickable->mapToScene(QPointF(flickable->width() / 2, flickable->height() * 0.7)).toPoint();
+    QTest::mousePress(w.window, Qt::LeftButton, {}, middle);
+    for (int dy = 10; dy <= 150; dy += 10)
+        QTest::mouseMove(w.window, middle - QPoint(0, dy));
+    QTest::mouseRelease(w.window, Qt::LeftButton, {}, middle - QPoint(0, 150));
+    QTest::qWait(200);
+    QCOMPARE(flickable->property("contentY").toDouble(), start);
+
+    // The wheel turned towards the user scrolls down.
+    QWheelEvent wheel(middle, w.window->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.window, &wheel);
+    QTRY_VERIFY(flickable->property("contentY").toDouble() > start);
 }
 
 void TestViews::stageShowsTheOverlayDrivenByTheWindow()
