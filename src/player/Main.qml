@@ -120,21 +120,33 @@ Window {
     }
 
     // Full screen is asked for by the stage's button; every change, also by
-    // the exit key, is reported back to the stage.
+    // the exit key, is reported back to the stage. Leaving it returns the
+    // window to the state it had before (maximised stays maximised).
+    property bool maximisedBeforeFullScreen: false
+    function enterFullScreen() {
+        maximisedBeforeFullScreen = visibility === Window.Maximized
+        showFullScreen()
+    }
+    function leaveFullScreen() {
+        if (maximisedBeforeFullScreen)
+            showMaximized()
+        else
+            showNormal()
+    }
     Connections {
         target: main.session.stage
         function onFullscreenRequested(enter) {
             if (enter)
-                main.showFullScreen()
+                main.enterFullScreen()
             else
-                main.showNormal()
+                main.leaveFullScreen()
         }
     }
     onVisibilityChanged: visibility => main.session.stage.fullscreenStateChanged(visibility === Window.FullScreen)
     Shortcut {
         sequence: "Esc"
         enabled: main.visibility === Window.FullScreen
-        onActivated: main.showNormal()
+        onActivated: main.leaveFullScreen()
     }
 
     // A video or a comment file (or one of each) dropped anywhere on the window.

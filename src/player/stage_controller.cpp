@@ -210,6 +210,10 @@ void StageController::fullscreenButtonClicked(bool anyViewFullscreen)
 
 void StageController::fullscreenStateChanged(bool stageIsFullscreen)
 {
+    // Maximising, minimising and restoring report the window's state too;
+    // only entering or leaving full screen resets the stage.
+    if (stageIsFullscreen == m_fullscreen)
+        return;
     m_fullscreen = stageIsFullscreen;
     m_uiTimeout.stop();
     m_cursorTimeout.stop();

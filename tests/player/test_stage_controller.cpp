@@ -311,6 +311,8 @@ void TestStageController::fullscreenChangesResetFlagsAndTimers()
 
     stage.pointerMoved({10, 10});
     QVERIFY(stage.controlBarActive());
+    stage.fullscreenStateChanged(false); // maximised, minimised or restored: no full-screen change
+    QVERIFY(stage.controlBarActive());
     stage.fullscreenStateChanged(true);
     QVERIFY(stage.fullscreen() && stage.theaterMode());
     QVERIFY(!stage.controlBarActive());

@@ -88,6 +88,7 @@ private slots:
     void layoutWidths_data();
     void layoutWidths();
     void theaterModeGivesTheStageTheRow();
+    void leavingFullScreenReturnsToThePreviousState();
     void titleScreenTriggers();
     void fontModeSwitchesTheFontItems();
     void refusedImportShowsTheMessage();
@@ -152,6 +153,28 @@ void TestViews::theaterModeGivesTheStageTheRow()
     QCOMPARE(w.item("leftPanel")->width(), 1280.0 - 36);
     w.session->stage()->fullscreenStateChanged(false);
     QVERIFY(w.item("chatPanel")->isVisible());
+}
+
+// (The offscreen platform reports no visibility changes, so the stage's own
+// reaction to them is tested with the stage controller.)
+void TestViews::leavingFullScreenReturnsToThePreviousState()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    StageController& stage = *w.session->stage();
+    w.window->showMaximized();
+    QTRY_COMPARE(w.window->visibility(), QWindow::Maximized);
+    stage.fullscreenButtonClicked(false);
+    QTRY_COMPARE(w.window->visibility(), QWindow::FullScreen);
+    stage.fullscreenButtonClicked(true);
+    QTRY_COMPARE(w.window->visibility(), QWindow::Maximized); // not un-maximised
+
+    w.window->showNormal();
+    QTRY_COMPARE(w.window->visibility(), QWindow::Windowed);
+    stage.fullscreenButtonClicked(false);
+    QTRY_COMPARE(w.window->visibility(), QWindow::FullScreen);
+    stage.fullscreenButtonClicked(true);
+    QTRY_COMPARE(w.window->visibility(), QWindow::Windowed);
 }
 
 void TestViews::titleScreenTriggers()
