@@ -88,7 +88,14 @@ Rectangle {
                 Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; font.family: Theme.pageFont }
             }
             HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: box.session.jumpToRow(rowItem.index) }
+            // The row's click: the keys go back to the window (the title screen
+            // closes over the search field), then playback jumps there.
+            TapHandler {
+                onTapped: {
+                    rowItem.Window.window.focusKeyTarget()
+                    box.session.jumpToRow(rowItem.index)
+                }
+            }
         }
     }
 }

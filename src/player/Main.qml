@@ -119,6 +119,23 @@ Window {
     }
     }
 
+    // The window's own key target, where keys go when no control takes them:
+    // after a click on the stage or a table row, and when the title screen closes.
+    Item {
+        id: windowKeyTarget
+        objectName: "windowKeyTarget"
+    }
+    function focusKeyTarget() {
+        windowKeyTarget.forceActiveFocus()
+    }
+    Connections {
+        target: main.session
+        function onTitleVisibleChanged() {
+            if (!main.session.titleVisible)
+                main.focusKeyTarget()
+        }
+    }
+
     // Full screen is asked for by the stage's button; every change, also by
     // the exit key, is reported back to the stage. Leaving it returns the
     // window to the state it had before (maximised stays maximised).

@@ -113,6 +113,9 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: stage.controller.hideCursor ? Qt.BlankCursor : Qt.PointingHandCursor
+        // A click on the picture gives the keys back to the window, as a click
+        // on a page's plain content does.
+        onPressed: stage.Window.window.focusKeyTarget()
         onClicked: mouse => stage.controller.stageClicked(controlBar.contains(mapToItem(controlBar, mouse.x, mouse.y)))
         onPositionChanged: mouse => stage.controller.pointerMoved(mapToGlobal(mouse.x, mouse.y))
         onContainsMouseChanged: {

@@ -76,6 +76,14 @@ bool KeyboardRouter::eventFilter(QObject* watched, QEvent* event)
     // The numeric keypad's arrows are other keys.
     if (key->modifiers() & Qt::KeypadModifier)
         return false;
+    // A control that was hidden (the title screen's, after it closed) never
+    // takes keys: they go to the window's own key target instead.
+    if (QQuickItem* focused = m_window.activeFocusItem(); focused && !focused->isVisible()) {
+        if (auto* target = m_window.contentItem()->findChild<QQuickItem*>(QStringLiteral("windowKeyTarget")))
+            target->forceActiveFocus();
+        else
+            focused->setFocus(false);
+    }
     if (insidePopup(m_window.activeFocusItem()))
         return false;
     const FocusTarget target = describeFocusTarget(m_window.activeFocusItem());

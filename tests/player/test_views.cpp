@@ -94,6 +94,8 @@ private slots:
     void refusedImportShowsTheMessage();
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
+    void keysReachPlaybackAfterClicksOnTheStageOrARow_data();
+    void keysReachPlaybackAfterClicksOnTheStageOrARow();
     void everyDialogOpensAndCloses();
     void stageShowsTheOverlayDrivenByTheWindow();
     void commentsStandOverThePlaceholderAndTheIconOverTheBar();
@@ -269,6 +271,77 @@ void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
     w.click("myPremiumToggle");
     QVERIFY(!w.session->settings()->myPremium());
     QVERIFY(!w.item("myPremiumToggle")->hasActiveFocus());
+}
+
+void TestViews::keysReachPlaybackAfterClicksOnTheStageOrARow_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::newRow("video chooser, stage click, Space") << "chooser" << int(Qt::Key_Space);
+    QTest::newRow("voice list, stage click, Space") << "voice" << int(Qt::Key_Space);
+    QTest::newRow("voice list, stage click, Right") << "voice" << int(Qt::Key_Right);
+    QTest::newRow("search, row click, Space") << "row" << int(Qt::Key_Space);
+    QTest::newRow("search, title closed, Space") << "close" << int(Qt::Key_Space);
+}
+
+// Whatever had the keys before, a click on the stage or on a table row (or the
+// title screen closing) gives them back to playback: Space plays or pauses,
+// Right skips 5 s.
+void TestViews::keysReachPlaybackAfterClicksOnTheStageOrARow()
+{
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+    OpenWindow w(QSize(1280, 1500)); // the table in view
+    QVERIFY(w.window);
+    QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+    w.session->library().importBytes(R"([{"body":"x","vposMs":1000},{"body":"y","vposMs":2000}])");
+    QVERIFY(finished.wait(5000));
+    w.session->openVideo(QUrl::fromLocalFile(video));
+    QTRY_VERIFY(w.session->videoPlayer().duration() > 0);
+    VideoPlayer& player = w.session->videoPlayer();
+
+    if (before == u"row" || before == u"close") {
+        w.click("searchInput");
+        QTest::keyClick(w.window, Qt::Key_X);
+        QCOMPARE(w.item("searchInput")->property("text").toString(), QStringLiteral("x"));
+        if (before == u"row") {
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY((row = itemsShowing(w.window, QStringLiteral("x")).value(1)) != nullptr); // the row's body
+            w.clickAt(row);
+        } else {
+            w.session->closeTitleModal();
+        }
+        QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    } else {
+        w.session->closeTitleModal();
+        QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+        if (before == u"chooser") {
+            w.click("videoInput");
+            QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
+            QTRY_VERIFY(dialog->property("visible").toBool());
+            QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        } else {
+            w.item("ttsVoicePreset")->forceActiveFocus();
+        }
+        w.click("stage");
+        QTest::qWait(50);
+    }
+    const bool wasPaused = player.paused();
+    const double wasAt = player.currentTime();
+    QTest::keyClick(w.window, Qt::Key(key));
+    if (key == Qt::Key_Space)
+        QTRY_COMPARE(player.paused(), !wasPaused);
+    else // 5 s on, or the end of the short clip
+        QTRY_VERIFY(player.currentTime() >= std::min(wasAt + 4, player.duration() - 0.5));
+    QCOMPARE(w.item("searchInput")->property("text").toString(), before == u"row" || before == u"close" ? QStringLiteral("x") : QString());
+    QVERIFY(!w.item("ttsVoicePreset")->property("popup").value<QObject*>()->property("visible").toBool());
 }
 
 // Qt Quick makes its dialogs from QML files of its own on first use: each one
