@@ -59,7 +59,7 @@ Rectangle {
             objectName: "openCmdMenuBtn"
             property bool keepsCommandMenu: true
             anchors.right: parent.right
-            anchors.rightMargin: 12 - 4
+            anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             width: 28
             height: 28

@@ -62,6 +62,7 @@ Item {
         anchors.centerIn: parent
         text: chip.word
         color: chip.active ? "#ffffff" : "#f8fafc"
+        font.family: "Roboto" // the chat panel's face
         font.pixelSize: 11
         font.bold: chip.active
     }

@@ -51,6 +51,7 @@ Item {
                     topPadding: 2
                     text: category.modelData.label.toUpperCase()
                     color: "#94a3b8"
+                    font.family: "Roboto" // the chat panel's face
                     font.pixelSize: 10
                     font.bold: true
                 }
