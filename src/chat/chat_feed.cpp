@@ -84,9 +84,7 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
     // The oldest lines that the new ones push past the cap leave first, so
     // the view never holds more than the cap.
     const size_t incoming = n - start;
-    const size_t overflow = m_lines.size() + incoming > size_t(LOG_DOM_CAP)
-        ? m_lines.size() + incoming - LOG_DOM_CAP
-        : 0;
+    const size_t overflow = m_lines.size() + incoming > size_t(LOG_DOM_CAP) ? m_lines.size() + incoming - LOG_DOM_CAP : 0;
     if (overflow > 0) {
         beginRemoveRows({}, rowCount() - int(overflow), rowCount() - 1);
         m_lines.erase(m_lines.begin(), m_lines.begin() + qsizetype(overflow));

@@ -9,9 +9,14 @@ namespace lumaflux {
 static bool isPostWhiteSpace(char16_t c)
 {
     switch (c) {
-    case u'\t': case 0x0B: case 0x0C: case 0xFEFF:
-    case u'\n': case u'\r': case 0x2028: case 0x2029:
-        return true;
+    case u'\t':
+    case 0x0B:
+    case 0x0C:
+    case 0xFEFF:
+    case u'\n':
+    case u'\r':
+    case 0x2028:
+    case 0x2029: return true;
     default:
         // The space separators: U+0020, U+00A0, U+1680, U+2000 to U+200A,
         // U+202F, U+205F and U+3000.

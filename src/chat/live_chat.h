@@ -2,9 +2,9 @@
 // The live chat of one window: the feed that follows playback, the command
 // menu, and posting the viewer's own comments.
 #include "chat_feed.h"
+#include "command_menu.h"
 #include "comment_library.h"
 #include "comment_post.h"
-#include "command_menu.h"
 #include "hook.h"
 
 #include <QObject>

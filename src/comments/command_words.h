@@ -16,9 +16,9 @@ enum class CommandCategory { Position, Size, Color };
 struct CommandWord {
     QStringView word;
     CommandCategory category;
-    QStringView color = {};                             // colour words: #rrggbb
-    CommentPosition position = CommentPosition::Naka;   // position words
-    bool big = false;                                   // size words
+    QStringView color = {};                           // colour words: #rrggbb
+    CommentPosition position = CommentPosition::Naka; // position words
+    bool big = false;                                 // size words
     bool small = false;
 };
 

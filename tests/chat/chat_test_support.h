@@ -10,7 +10,7 @@
 namespace lumaflux::test {
 
 struct StoredComment {
-    QString id;       // a text id, or a number when numericId is set
+    QString id; // a text id, or a number when numericId is set
     double vposMs = 0;
     QString body = QStringLiteral("コメント");
     QString userId = QStringLiteral("user");
@@ -40,7 +40,8 @@ inline std::vector<StoredComment> evenlySpaced(int n, double start, double step)
 {
     std::vector<StoredComment> items;
     for (int i = 0; i < n; ++i)
-        items.push_back({QString::number(i), start + i * step, QStringLiteral("コメント%1 (´・ω・`) 👍🏻").arg(i)});
+        items.push_back(
+            {QString::number(i), start + i * step, QStringLiteral("コメント%1 (´・ω・`) 👍🏻").arg(i)});
     return items;
 }
 
@@ -50,15 +51,20 @@ inline std::vector<StoredComment> evenlySpaced(int n, double start, double step)
 inline std::vector<StoredComment> realisticComments(int n, double spanMs)
 {
     static const QStringList bodies = {
-        QStringLiteral("初見です！よろしくお願いします"), QStringLiteral("草www"), QStringLiteral("(´・ω・`)"),
-        QStringLiteral("👍🏻👍🏽👍🏿"), QStringLiteral("👨‍👩‍👧 🇯🇵"), QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
-        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"), QStringLiteral("8888888888888888"),
+        QStringLiteral("初見です！よろしくお願いします"),
+        QStringLiteral("草www"),
+        QStringLiteral("(´・ω・`)"),
+        QStringLiteral("👍🏻👍🏽👍🏿"),
+        QStringLiteral("👨‍👩‍👧 🇯🇵"),
+        QStringLiteral("この曲ほんとうに好き\n何回でも聴ける"),
+        QStringLiteral("ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"),
+        QStringLiteral("8888888888888888"),
         QStringLiteral("とても長いコメントとても長いコメントとても長いコメントとても長いコメント"),
     };
     std::vector<StoredComment> items;
     for (int i = 0; i < n; ++i)
-        items.push_back({QString::number(i), spanMs * i / n, bodies[i % bodies.size()],
-            QStringLiteral("nvc:user%1").arg(i % 97)});
+        items.push_back(
+            {QString::number(i), spanMs * i / n, bodies[i % bodies.size()], QStringLiteral("nvc:user%1").arg(i % 97)});
     return items;
 }
 

@@ -110,8 +110,7 @@ void TestChatFeed::singleArrivalsPastTheCapDropTheOldest()
 
 void TestChatFeed::idsAreLoggedByKindAndValue()
 {
-    Feed f({{QStringLiteral("7"), 10, QStringLiteral("first")},
-        {QStringLiteral("7"), 20, QStringLiteral("same id")},
+    Feed f({{QStringLiteral("7"), 10, QStringLiteral("first")}, {QStringLiteral("7"), 20, QStringLiteral("same id")},
         {QStringLiteral("5"), 30, QStringLiteral("text 5")},
         {QStringLiteral("5"), 40, QStringLiteral("number 5"), QStringLiteral("user"), true}});
     f.feed.updateRealtimeLog(15);

@@ -33,13 +33,34 @@ void TestChatIdentity::workedValues_data()
     QTest::addColumn<QString>("idLetter");
     QTest::addColumn<QString>("madeUp");
     QTest::addColumn<QString>("madeUpLetter");
-    QTest::newRow("my_user") << "my_user" << "my_user" << 0x5385AC27u << 247 << 49 << 46 << "M" << "al8eno" << "A";
-    QTest::newRow("user") << "user" << "user" << 0x60785EF2u << 42 << 55 << 36 << "U" << "x2wy" << "X";
-    QTest::newRow("empty") << "" << "user" << 0x60785EF2u << 42 << 55 << 36 << "U" << "x2wy" << "X";
-    QTest::newRow("nvc:abc") << "nvc:abc" << "abc" << 0x1A47E90Bu << 251 << 67 << 39 << "A" << "xa6zr" << "X";
-    QTest::newRow("NVC: alone") << "NVC:" << "NVC:" << 0x6F80AA18u << 208 << 62 << 40 << "N" << "zkxfzsg3" << "Z";
-    QTest::newRow("katakana") << "ゲスト" << "ゲスト" << 0xE66BE2A4u << 292 << 69 << 45 << "ゲ" << "jh3wl2" << "J";
-    QTest::newRow("no letter") << "!!!" << "!!!" << 0x2D53A722u << 194 << 62 << 41 << "?" << "870ig" << "8";
+    QTest::newRow("my_user") << "my_user"
+                             << "my_user" << 0x5385AC27u << 247 << 49 << 46 << "M"
+                             << "al8eno"
+                             << "A";
+    QTest::newRow("user") << "user"
+                          << "user" << 0x60785EF2u << 42 << 55 << 36 << "U"
+                          << "x2wy"
+                          << "X";
+    QTest::newRow("empty") << ""
+                           << "user" << 0x60785EF2u << 42 << 55 << 36 << "U"
+                           << "x2wy"
+                           << "X";
+    QTest::newRow("nvc:abc") << "nvc:abc"
+                             << "abc" << 0x1A47E90Bu << 251 << 67 << 39 << "A"
+                             << "xa6zr"
+                             << "X";
+    QTest::newRow("NVC: alone") << "NVC:"
+                                << "NVC:" << 0x6F80AA18u << 208 << 62 << 40 << "N"
+                                << "zkxfzsg3"
+                                << "Z";
+    QTest::newRow("katakana") << "ゲスト"
+                              << "ゲスト" << 0xE66BE2A4u << 292 << 69 << 45 << "ゲ"
+                              << "jh3wl2"
+                              << "J";
+    QTest::newRow("no letter") << "!!!"
+                               << "!!!" << 0x2D53A722u << 194 << 62 << 41 << "?"
+                               << "870ig"
+                               << "8";
 }
 
 void TestChatIdentity::workedValues()
@@ -76,10 +97,14 @@ void TestChatIdentity::normalizingRemovesOnePrefixOnly_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("normalized");
-    QTest::newRow("prefix inside") << "xnvc:a" << "xnvc:a";
-    QTest::newRow("prefix twice") << "nvc:nvc:a" << "nvc:a";
-    QTest::newRow("mixed case") << "NvC:bob" << "bob";
-    QTest::newRow("lower prefix alone") << "nvc:" << "nvc:";
+    QTest::newRow("prefix inside") << "xnvc:a"
+                                   << "xnvc:a";
+    QTest::newRow("prefix twice") << "nvc:nvc:a"
+                                  << "nvc:a";
+    QTest::newRow("mixed case") << "NvC:bob"
+                                << "bob";
+    QTest::newRow("lower prefix alone") << "nvc:"
+                                        << "nvc:";
 }
 
 void TestChatIdentity::normalizingRemovesOnePrefixOnly()
@@ -93,9 +118,12 @@ void TestChatIdentity::longNamesAreCutAfterSixteenUnits_data()
 {
     QTest::addColumn<QString>("uid");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("20 characters") << "abcdefghijklmnopqrst" << "@abcdefghijklmnop…";
-    QTest::newRow("exactly 16") << "abcdefghijklmnop" << "@abcdefghijklmnop";
-    QTest::newRow("17 kana") << "あいうえおかきくけこさしすせそたち" << "@あいうえおかきくけこさしすせそた…";
+    QTest::newRow("20 characters") << "abcdefghijklmnopqrst"
+                                   << "@abcdefghijklmnop…";
+    QTest::newRow("exactly 16") << "abcdefghijklmnop"
+                                << "@abcdefghijklmnop";
+    QTest::newRow("17 kana") << "あいうえおかきくけこさしすせそたち"
+                             << "@あいうえおかきくけこさしすせそた…";
 }
 
 void TestChatIdentity::longNamesAreCutAfterSixteenUnits()
@@ -109,12 +137,18 @@ void TestChatIdentity::lettersSkipMarksAndUpperCaseOnlyAsciiLetters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("letter");
-    QTest::newRow("underscore first") << "_x" << "X";
-    QTest::newRow("ideograph") << "漢字" << "漢";
-    QTest::newRow("long-vowel mark is kana") << "ーあ" << "ー"; // U+30FC lies in the kana range
-    QTest::newRow("digit") << "-7a" << "7";
-    QTest::newRow("accented letters are not ASCII") << "éa" << "A";
-    QTest::newRow("emoji only") << "👍🏻" << "?";
+    QTest::newRow("underscore first") << "_x"
+                                      << "X";
+    QTest::newRow("ideograph") << "漢字"
+                               << "漢";
+    QTest::newRow("long-vowel mark is kana") << "ーあ"
+                                             << "ー"; // U+30FC lies in the kana range
+    QTest::newRow("digit") << "-7a"
+                           << "7";
+    QTest::newRow("accented letters are not ASCII") << "éa"
+                                                    << "A";
+    QTest::newRow("emoji only") << "👍🏻"
+                                << "?";
 }
 
 void TestChatIdentity::lettersSkipMarksAndUpperCaseOnlyAsciiLetters()

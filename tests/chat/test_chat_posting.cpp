@@ -86,13 +86,18 @@ void TestChatPosting::trimmingRemovesOnlyTheListedWhiteSpace_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("body");
-    QTest::newRow("spaces and U+3000") << "  こんにちは\u3000" << "こんにちは";
+    QTest::newRow("spaces and U+3000") << "  こんにちは\u3000"
+                                       << "こんにちは";
     QTest::newRow("every listed kind") << "\t\v\f\uFEFF\u00A0\u1680\u2000\u200A\u202F\u205F\r\n\u2028\u2029x y\u3000"
                                        << "x y";
-    QTest::newRow("inner spaces stay") << " a  b\nc " << "a  b\nc";
-    QTest::newRow("zero-width space stays") << "\u200Bx\u200B" << "\u200Bx\u200B";
-    QTest::newRow("next line U+0085 stays") << "\u0085x" << "\u0085x";
-    QTest::newRow("emoji sequence") << " 👨‍👩‍👧 " << "👨‍👩‍👧";
+    QTest::newRow("inner spaces stay") << " a  b\nc "
+                                       << "a  b\nc";
+    QTest::newRow("zero-width space stays") << "\u200Bx\u200B"
+                                            << "\u200Bx\u200B";
+    QTest::newRow("next line U+0085 stays") << "\u0085x"
+                                            << "\u0085x";
+    QTest::newRow("emoji sequence") << " 👨‍👩‍👧 "
+                                    << "👨‍👩‍👧";
 }
 
 void TestChatPosting::trimmingRemovesOnlyTheListedWhiteSpace()

@@ -2,10 +2,10 @@
 // skin-toned hand is one colour glyph, not a plain hand beside a swatch.
 #include "emoji_fallback.h"
 
-#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextLayout>
 
@@ -30,10 +30,14 @@ void TestEmojiFallback::emojiComeWholeFromTheColourFace_data()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<QString>("text");
-    QTest::newRow("skin tone, chat face") << "Roboto" << "👍🏻";
-    QTest::newRow("skin tone, page face") << "Plus Jakarta Sans" << "👍🏿";
-    QTest::newRow("flag") << "Roboto" << "🇯🇵";
-    QTest::newRow("family") << "Roboto" << "👨‍👩‍👧";
+    QTest::newRow("skin tone, chat face") << "Roboto"
+                                          << "👍🏻";
+    QTest::newRow("skin tone, page face") << "Plus Jakarta Sans"
+                                          << "👍🏿";
+    QTest::newRow("flag") << "Roboto"
+                          << "🇯🇵";
+    QTest::newRow("family") << "Roboto"
+                            << "👨‍👩‍👧";
 }
 
 void TestEmojiFallback::emojiComeWholeFromTheColourFace()
