@@ -128,11 +128,12 @@ Rectangle {
                         }
                         ToggleLabel {
                             objectName: "myPremiumToggle"
+                            fontRem: 0.82 // check-box labels inside settings items
+                            font.weight: Font.DemiBold
                             Layout.topMargin: 4
                             text: "プレミアム会員バッジを表示"
                             verticalPadding: 4
                             horizontalPadding: 10
-                            fontRem: 0.82
                             checked: overlay.settings.myPremium
                             onToggled: overlay.settings.myPremium = checked
                         }
@@ -267,6 +268,8 @@ Rectangle {
                             }
                             ToggleLabel {
                                 objectName: "forceColorToggle"
+                                fontRem: 0.82 // check-box labels inside settings items
+                                font.weight: Font.DemiBold
                                 text: "強制適用"
                                 verticalPadding: 4
                                 horizontalPadding: 10
@@ -282,6 +285,8 @@ Rectangle {
                             spacing: 8
                             ToggleLabel {
                                 objectName: "chatIdNameToggle"
+                                fontRem: 0.82 // check-box labels inside settings items
+                                font.weight: Font.DemiBold
                                 text: "IDを名前にする"
                                 verticalPadding: 4
                                 horizontalPadding: 10

@@ -94,6 +94,7 @@ private slots:
     void refusedImportShowsTheMessage();
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
+    void checkBoxLabelsInSettingsItemsAreSemiBold();
     void keysReachPlaybackAfterClicksOnTheStageOrARow_data();
     void keysReachPlaybackAfterClicksOnTheStageOrARow();
     void everyDialogOpensAndCloses();
@@ -271,6 +272,21 @@ void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
     w.click("myPremiumToggle");
     QVERIFY(!w.session->settings()->myPremium());
     QVERIFY(!w.item("myPremiumToggle")->hasActiveFocus());
+}
+
+// Inside settings items the check-box labels take the items' heading text:
+// 0.82 rem, weight 600; elsewhere they keep the toggle label's 0.85 rem.
+void TestViews::checkBoxLabelsInSettingsItemsAreSemiBold()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    for (const char* name : {"myPremiumToggle", "forceColorToggle", "chatIdNameToggle"}) {
+        const QFont font = w.item(name)->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), int(0.82 * 16));
+        QCOMPARE(font.weight(), QFont::DemiBold);
+    }
+    const QFont rowToggle = w.item("ttsToggle")->property("font").value<QFont>();
+    QCOMPARE(rowToggle.pixelSize(), int(0.85 * 16));
 }
 
 void TestViews::keysReachPlaybackAfterClicksOnTheStageOrARow_data()
