@@ -4,28 +4,18 @@
 // own; the median and the 95th percentile per call are reported as counters.
 #include "chat_feed.h"
 #include "chat_test_support.h"
+#include "per_call_timing.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 using namespace lumaflux;
 using namespace lumaflux::test;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& ms)
-{
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-}
 
 // 1,200 comments in 10 s; each timed call is the frame after a jump back from
 // the end to 9 s: the list is emptied and rebuilt with the newest 500 lines.
@@ -37,14 +27,9 @@ void BM_RebuildAfterJumpBack(benchmark::State& state)
     std::vector<double> ms;
     for (auto _ : state) {
         feed.updateRealtimeLog(20000); // untimed: everything is logged
-        const auto start = Clock::now();
-        feed.updateRealtimeLog(9000);
-        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.SetIterationTime(spent / 1000);
-        ms.push_back(spent);
+        timeCall(state, ms, [&] { feed.updateRealtimeLog(9000); });
     }
-    reportPercentiles(state, ms);
-    state.counters["lines"] = feed.rowCount();
+    reportPerCall(state, ms, feed.rowCount());
 }
 BENCHMARK(BM_RebuildAfterJumpBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -66,14 +51,9 @@ void BM_SteadyArrivalsAtTheCap(benchmark::State& state)
             feed.updateRealtimeLog(t);
             state.ResumeTiming();
         }
-        const auto start = Clock::now();
-        feed.updateRealtimeLog(t);
-        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.SetIterationTime(spent / 1000);
-        ms.push_back(spent);
+        timeCall(state, ms, [&] { feed.updateRealtimeLog(t); });
     }
-    reportPercentiles(state, ms);
-    state.counters["lines"] = feed.rowCount();
+    reportPerCall(state, ms, feed.rowCount());
 }
 BENCHMARK(BM_SteadyArrivalsAtTheCap)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20000);
 

@@ -4,6 +4,7 @@
 // scroll to the bottom. Rendering the window is not part of it. The window's
 // own frame loop is held still, so only the calls below move the feed.
 #include "chat_test_support.h"
+#include "per_call_timing.h"
 #include "open_window.h"
 
 #include <benchmark/benchmark.h>
@@ -11,8 +12,6 @@
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <algorithm>
-#include <chrono>
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
@@ -21,8 +20,6 @@ using namespace lumaflux;
 using namespace lumaflux::test;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct ChatBench {
     OpenWindow window;
@@ -36,14 +33,6 @@ struct ChatBench {
     ChatFeed& feed() { return *window.session->chat()->feed(); }
 };
 
-void report(benchmark::State& state, std::vector<double>& ms, int lines)
-{
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    state.counters["lines"] = lines;
-}
-
 void BM_ViewRebuildAfterJumpBack(benchmark::State& state)
 {
     ChatBench bench(1200, 10000);
@@ -51,13 +40,9 @@ void BM_ViewRebuildAfterJumpBack(benchmark::State& state)
     for (auto _ : state) {
         bench.feed().updateRealtimeLog(20000);
         QCoreApplication::processEvents(); // the last frame's clean-up, untimed
-        const auto start = Clock::now();
-        bench.feed().updateRealtimeLog(9000);
-        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.SetIterationTime(spent / 1000);
-        ms.push_back(spent);
+        timeCall(state, ms, [&] { bench.feed().updateRealtimeLog(9000); });
     }
-    report(state, ms, bench.feed().rowCount());
+    reportPerCall(state, ms, bench.feed().rowCount());
 }
 BENCHMARK(BM_ViewRebuildAfterJumpBack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -72,13 +57,9 @@ void BM_ViewSteadyArrivalsAtTheCap(benchmark::State& state)
         t += 1000.0 / 60;
         if (++frame % 60 == 0)
             QCoreApplication::processEvents(); // a second of the window's events, untimed
-        const auto start = Clock::now();
-        bench.feed().updateRealtimeLog(t);
-        const double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        state.SetIterationTime(spent / 1000);
-        ms.push_back(spent);
+        timeCall(state, ms, [&] { bench.feed().updateRealtimeLog(t); });
     }
-    report(state, ms, bench.feed().rowCount());
+    reportPerCall(state, ms, bench.feed().rowCount());
 }
 BENCHMARK(BM_ViewSteadyArrivalsAtTheCap)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

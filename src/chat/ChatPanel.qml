@@ -80,15 +80,7 @@ Rectangle {
         HoverHandler { id: listHover }
         readonly property real pointerContentY: listHover.hovered ? listHover.point.position.y : -1
 
-        WheelHandler {
-            target: null
-            onWheel: (event) => {
-                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 100
-                const top = logList.originY - logList.topMargin
-                const bottom = Math.max(top, logList.originY + logList.contentHeight + logList.bottomMargin - logList.height)
-                logList.contentY = Math.max(top, Math.min(bottom, logList.contentY - step))
-            }
-        }
+        WheelScroller { flickable: logList }
 
         delegate: ChatLine {
             id: chatLine

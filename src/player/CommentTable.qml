@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Player
+import Lumaflux.Chat // the wheel scroller
 
 // The comment table: a sticky heading over at most 300 rows; a row click
 // jumps to that comment.
