@@ -89,7 +89,7 @@ QString helpText()
                           "      --screenshot PNG  with --quit-after: save the window's picture first\n"
                           "      --window-size WxH start with this inner size\n"
                           "      --action NAME     drive the window into a state first: close-title,\n"
-                          "                        fullscreen, pointer-on-stage, play, video-dialog,\n"
+                          "                        fullscreen, pointer-on-stage, play, record, video-dialog,\n"
         "                        comments-dialog, font-dialog, color-dialog (repeatable)\n"
                           "      --frame-stats     print the window's frame timing when it closes\n"
                           "\n"

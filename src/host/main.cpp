@@ -153,6 +153,14 @@ int main(int argc, char* argv[])
             session.stage()->pointerMoved(QPointF(1, 1));
         } else if (action == u"play") {
             session.stage()->togglePlay();
+        } else if (action == u"record") {
+            // Like a click once the window shows the video (at once without one).
+            auto startTake = [&session] { session.recorder()->recButtonClicked(); };
+            if (commandLine.videoPath.isEmpty())
+                startTake();
+            else
+                QObject::connect(&session.videoPlayer(), &VideoPlayer::loadedMetadata, &session, startTake,
+                    Qt::SingleShotConnection);
         } else if (const char* dialog = dialogForAction(action)) {
             if (QObject* found = window.window->findChild<QObject*>(QString::fromLatin1(dialog)))
                 QMetaObject::invokeMethod(found, "open");

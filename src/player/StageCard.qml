@@ -110,8 +110,10 @@ Rectangle {
             }
             ThemedButton {
                 objectName: "recBtn"
-                text: "🎥 映像+音声+録画"
+                text: card.session.recorder.buttonText
                 variant: "danger"
+                solidDanger: card.session.recorder.isRecording
+                onClicked: card.session.recorder.recButtonClicked()
             }
         }
     }

@@ -9,6 +9,8 @@ Button {
     id: control
     property string variant: "primary"
     property real fontRem: 0.85
+    // The recording look: the danger colours fully opaque, under the pointer too.
+    property bool solidDanger: false
     verticalPadding: 8
     horizontalPadding: 16
     readonly property bool lifted: hovered && enabled
@@ -45,10 +47,12 @@ Button {
             anchors.fill: parent
             radius: 12
             visible: control.variant !== "secondary"
-            startColor: control.variant === "danger" && !control.lifted ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 0.8)
-                                                                        : Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 1 : 0.8)
-            endColor: control.variant === "danger" && !control.lifted ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 0.8)
-                                                                      : Qt.rgba(139 / 255, 92 / 255, 246 / 255, control.lifted ? 1 : 0.8)
+            startColor: control.solidDanger ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 1)
+                      : control.variant === "danger" && !control.lifted ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 0.8)
+                      : Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 1 : 0.8)
+            endColor: control.solidDanger ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 1)
+                    : control.variant === "danger" && !control.lifted ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 0.8)
+                    : Qt.rgba(139 / 255, 92 / 255, 246 / 255, control.lifted ? 1 : 0.8)
             borderColor: Theme.glassBorderLight
             borderWidth: 1
         }

@@ -15,7 +15,7 @@ PlayerSession::PlayerSession(QObject* parent)
     : QObject(parent), m_table(m_library.store()), m_chat(m_library, chatHooks()),
       m_renderer(
           m_library.store(), m_playbackMedia, m_clock, [this] { return viewerSettings(); }, rendererHooks()),
-      m_stage(m_stageMedia, stageHooks())
+      m_stage(m_stageMedia, stageHooks()), m_recorder(m_player, recorderHooks())
 {
     // Everything that remembers the old comments is reset before an import replaces them.
     connect(&m_library, &CommentLibrary::aboutToReplaceComments, this, [this] {
@@ -78,6 +78,9 @@ RendererHooks PlayerSession::rendererHooks()
     };
     hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
     hooks.updateRealtimeLog = [this](double frameTimeMs) { m_chat.feed()->updateRealtimeLog(frameTimeMs); };
+    hooks.isRecording = [this] { return m_recorder.isRecording(); };
+    hooks.stopRecording = [this] { m_recorder.stopRecording(); };
+    hooks.surfaceRedrawn = [this](const QImage& surface) { m_recorder.surfaceRedrawn(surface); };
     return hooks;
 }
 
@@ -96,6 +99,21 @@ ChatHooks PlayerSession::chatHooks()
         speakText(text);
     };
     hooks.resetLaneState = [this] { m_renderer.resetLaneState(); };
+    return hooks;
+}
+
+// What a take resets, and where it reports.
+RecorderHooks PlayerSession::recorderHooks()
+{
+    RecorderHooks hooks;
+    hooks.surfaceSize = [this] { return m_renderer.surface().size(); };
+    hooks.resetForTake = [this] {
+        m_renderer.resetLaneState();
+        m_chat.feed()->restartLog();
+        m_renderer.frameClock().endExtension();
+    };
+    hooks.showMessage = [this](const QString& text) { showMessage(text); };
+    hooks.showSaved = [this](const QString& path) { showNotice(QStringLiteral("保存しました: %1").arg(path)); };
     return hooks;
 }
 

@@ -7,6 +7,7 @@
 #include "live_chat.h"
 #include "monotonic_clock.h"
 #include "overlay_renderer.h"
+#include "recorder.h"
 #include "settings_controller.h"
 #include "stage_controller.h"
 #include "video_playback_media.h"
@@ -31,6 +32,7 @@ class PlayerSession : public QObject {
     Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
     Q_PROPERTY(lumaflux::StageController* stage READ stage CONSTANT)
     Q_PROPERTY(lumaflux::LiveChat* chat READ chat CONSTANT)
+    Q_PROPERTY(lumaflux::Recorder* recorder READ recorder CONSTANT)
     Q_PROPERTY(bool titleVisible READ titleVisible NOTIFY titleVisibleChanged)
     Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
@@ -48,6 +50,7 @@ public:
     SettingsController* settings() { return &m_settings; }
     StageController* stage() { return &m_stage; }
     LiveChat* chat() { return &m_chat; }
+    Recorder* recorder() { return &m_recorder; }
     VideoPlayer& videoPlayer() { return m_player; }
     OverlayRenderer& renderer() { return m_renderer; }
     // The frame box inside the stage; empty until the first fit (it fills the stage then).
@@ -109,6 +112,7 @@ private:
     RendererHooks rendererHooks();
     StageHooks stageHooks();
     ChatHooks chatHooks();
+    RecorderHooks recorderHooks();
     // Reads a text aloud when speech is on.
     void speakText(QStringView text);
     void showMessage(const QString& text);
@@ -124,6 +128,7 @@ private:
     SteadyMonotonicClock m_clock;
     OverlayRenderer m_renderer;
     StageController m_stage;
+    Recorder m_recorder; // after the player: a take is finished before the player goes
     QSize m_stageInnerSize;
     QPointer<OverlayItem> m_overlayItem;
     QPointer<OverlayFrameDriver> m_frameDriver;

@@ -85,7 +85,9 @@ void OverlayRenderer::renderFrame()
     painter.setClipRect(vBox);
     m_pass.run(painter, m_store.commentsForRenderer(), currentTimeMs, vBox, settings);
     painter.restore();
+    painter.end();
     ++m_framesDrawn;
+    m_hooks.surfaceRedrawn(image);
 }
 
 } // namespace lumaflux

@@ -11,6 +11,7 @@
 #include "playback_media.h"
 #include "viewer_settings.h"
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,7 @@ struct RendererHooks {
     Hook<void()> stopRecording;
     Hook<void(const QString&)> setCurrentTimeText; // the stage's time read-out
     SpeechTrigger::SpeakHook speak;                // a comment reached: read it aloud
+    Hook<void(const QImage&)> surfaceRedrawn;      // a frame was composed (the recorder takes it)
 };
 
 class OverlayRenderer {

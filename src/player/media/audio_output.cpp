@@ -121,7 +121,7 @@ void AudioOutput::skipToClock()
     const size_t frames = behind > 0 ? std::min(pendingFrames(), size_t(behind * kRate)) : 0;
     if (frames > 0) {
         if (m_engine->taps().active())
-            m_engine->taps().deliver(m_pcm.data() + m_readPos, int(frames), m_readTime);
+            m_engine->taps().deliver(m_pcm.data() + m_readPos, int(frames), m_readTime, m_engine->clock().now());
         consume(frames);
     }
     // What is not decoded yet up to there is dropped as it comes.
@@ -324,7 +324,7 @@ void AudioOutput::outputDevice()
                 m_wroteSince = true;
             }
             if (m_engine->taps().active())
-                m_engine->taps().deliver(data, int(done), m_readTime);
+                m_engine->taps().deliver(data, int(done), m_readTime, m_engine->clock().now());
             consume(done);
             m_writtenFrames += int64_t(done);
         }
@@ -387,7 +387,7 @@ void AudioOutput::outputPaced()
         const size_t frames = ahead > 0 ? std::min(pending, size_t(std::ceil(ahead * kRate))) : 0;
         if (frames > 0) {
             if (m_engine->taps().active())
-                m_engine->taps().deliver(m_pcm.data() + m_readPos, int(frames), m_readTime);
+                m_engine->taps().deliver(m_pcm.data() + m_readPos, int(frames), m_readTime, m_engine->clock().now());
             consume(frames);
         }
     }

@@ -8,11 +8,11 @@
 
 namespace lumaflux::media {
 
-void TapHub::deliver(const float* pcm, int frames, double mediaTime)
+void TapHub::deliver(const float* pcm, int frames, double mediaTime, double heardTime)
 {
     std::lock_guard lock(m_mutex);
     if (m_tap && frames > 0)
-        m_tap->soundOutput(pcm, frames, mediaTime);
+        m_tap->soundOutput(pcm, frames, mediaTime, heardTime);
 }
 
 void TapHub::discontinuity()

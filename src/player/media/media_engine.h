@@ -34,7 +34,7 @@ public:
         m_active.store(tap != nullptr, std::memory_order_release);
     }
     bool active() const { return m_active.load(std::memory_order_acquire); }
-    void deliver(const float* pcm, int frames, double mediaTime);
+    void deliver(const float* pcm, int frames, double mediaTime, double heardTime);
     void discontinuity();
 
 private:

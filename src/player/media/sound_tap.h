@@ -4,7 +4,9 @@
 namespace lumaflux {
 
 // Receives the PCM that the player sends to its output: 48 kHz, stereo, 32-bit float,
-// interleaved (left, right, left, ...), with the media time of its first sample.
+// interleaved (left, right, left, ...), with the media time of its first sample and the
+// media time being heard at that moment (the media clock), so a listener can tell how
+// far ahead of the ear the block is: it is heard (mediaTime - heardTime) seconds later.
 //
 // Calls come from the player's audio thread (never the interface thread), one at a time
 // and in output order, at the moment the block is handed to the audio device (or, with
@@ -20,7 +22,7 @@ public:
     static constexpr int kChannels = 2;
 
     virtual ~SoundTap() = default;
-    virtual void soundOutput(const float* interleaved, int frameCount, double mediaTime) = 0;
+    virtual void soundOutput(const float* interleaved, int frameCount, double mediaTime, double heardTime) = 0;
     virtual void soundDiscontinuity() { }
 };
 

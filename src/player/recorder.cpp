@@ -1,0 +1,166 @@
+#include "recorder.h"
+
+#include "download_saver.h"
+#include "media_sound_capture.h"
+#include "microphone_capture.h"
+#include "take_encoder.h"
+#include "video_player.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace lumaflux {
+
+using namespace recording;
+
+struct Recorder::Take {
+    TakeClock clock;
+    TakeEncoder encoder;
+    std::unique_ptr<MediaSoundCapture> mediaSound;
+    std::unique_ptr<MicrophoneCapture> microphone;
+};
+
+Recorder::Recorder(VideoPlayer& player, RecorderHooks hooks, QObject* parent)
+    : QObject(parent), m_player(player), m_hooks(std::move(hooks))
+{
+}
+
+Recorder::~Recorder()
+{
+    if (m_take)
+        endTake(true);
+    for (auto& take : m_finishing)
+        take->encoder.wait();
+}
+
+void Recorder::recButtonClicked()
+{
+    if (m_isRecording)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void Recorder::startRecording()
+{
+    auto take = std::make_unique<Take>();
+    // The surface at its size now; later sizes are scaled into it.
+    QSize size = m_hooks.surfaceSize();
+    if (size.isEmpty())
+        size = QSize(300, 150);
+
+    // Sound: the media's (when it has any) and the microphone's, mixed into one track.
+    // The microphone is asked first so that the encoder knows whether there is sound.
+    take->microphone = std::make_unique<MicrophoneCapture>(take->encoder, take->clock);
+    const bool microphone = take->microphone->start();
+    if (!microphone)
+        take->microphone.reset();
+    const bool mediaSound = m_player.hasAudio();
+
+    WebmOptions options = m_encoding;
+    options.size = size;
+    options.withSound = mediaSound || microphone;
+    const QString folder = m_folder.isEmpty() ? downloadFolder() : m_folder;
+    Take* raw = take.get();
+    const bool started = take->encoder.start(folder, kFileName, options, [this, raw](const TakeResult& result) {
+        // On the worker thread: the rest happens on the interface thread.
+        QMetaObject::invokeMethod(
+            this, [this, raw, result] { takeFinished(&raw->encoder, result); }, Qt::QueuedConnection);
+    });
+    if (!started) {
+        take->microphone.reset();
+        const QString error = take->encoder.error();
+        m_hooks.showMessage(take->encoder.folderUnusable()
+                ? QStringLiteral("%1 を保存できませんでした: %2").arg(kFileName, error)
+                : kStartFailed);
+        return;
+    }
+    take->clock.restart();
+    if (mediaSound) {
+        take->mediaSound = std::make_unique<MediaSoundCapture>(take->encoder, take->clock);
+        m_player.setSoundTap(take->mediaSound.get());
+    }
+    m_take = std::move(take);
+    m_lastCaptureSlot = -1;
+    m_picturesCaptured = 0;
+    m_isRecording = true;
+    emit recordingChanged();
+
+    m_hooks.resetForTake();
+    // A paused (or ended) video starts again from the beginning.
+    if (m_player.paused()) {
+        m_player.setCurrentTime(0);
+        m_player.play();
+    }
+}
+
+void Recorder::stopRecording()
+{
+    if (m_take)
+        endTake(true);
+    if (m_isRecording) {
+        m_isRecording = false;
+        emit recordingChanged();
+    }
+    if (!m_player.paused())
+        m_player.pause();
+}
+
+// Releases the take's captures; its encoder goes on writing until the file is done.
+void Recorder::endTake(bool finish)
+{
+    std::unique_ptr<Take> take = std::move(m_take);
+    if (take->mediaSound)
+        m_player.setSoundTap(nullptr); // no call reaches the capture after this
+    if (take->microphone)
+        take->microphone->stop();
+    if (finish)
+        take->encoder.finish(take->clock.ms());
+    m_finishing.push_back(std::move(take));
+}
+
+void Recorder::surfaceRedrawn(const QImage& surface)
+{
+    if (!m_take)
+        return;
+    const qint64 now = m_take->clock.ms();
+    const qint64 slot = now * kMaxCaptureFps / 1000;
+    if (slot == m_lastCaptureSlot)
+        return;
+    m_lastCaptureSlot = slot;
+    ++m_picturesCaptured;
+    m_take->encoder.addPicture(surface, now);
+}
+
+void Recorder::takeFinished(TakeEncoder* encoder, const TakeResult& result)
+{
+    // A take that failed while running ends the recording.
+    if (m_take && &m_take->encoder == encoder) {
+        endTake(false);
+        m_isRecording = false;
+        emit recordingChanged();
+    }
+    for (auto it = m_finishing.begin(); it != m_finishing.end(); ++it) {
+        if (&(*it)->encoder == encoder) {
+            (*it)->encoder.wait();
+            m_finishing.erase(it);
+            break;
+        }
+    }
+    if (result.ok) {
+        m_hooks.showSaved(result.path);
+        emit takeSaved(result.path);
+    } else {
+        m_hooks.showMessage(QStringLiteral("%1 を保存できませんでした: %2").arg(kFileName, result.error));
+        emit takeFailed(result.error);
+    }
+}
+
+void Recorder::waitForTakes()
+{
+    for (auto& take : m_finishing)
+        take->encoder.wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+} // namespace lumaflux
