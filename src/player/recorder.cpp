@@ -27,6 +27,7 @@ Recorder::Recorder(VideoPlayer& player, RecorderHooks hooks, QObject* parent)
 
 Recorder::~Recorder()
 {
+    m_pendingTake.reset();
     if (m_take)
         endTake(true);
     for (auto& take : m_finishing)
@@ -43,20 +44,27 @@ void Recorder::recButtonClicked()
 
 void Recorder::startRecording()
 {
-    auto take = std::make_unique<Take>();
-    // The surface at its size now; later sizes are scaled into it.
+    // A second click while the microphone is asked for is ignored: one start at a time.
+    if (m_pendingTake)
+        return;
+    m_pendingTake = std::make_unique<Take>(); // its clock starts now
+    Take* take = m_pendingTake.get();
+    take->microphone = std::make_unique<MicrophoneCapture>(take->encoder, take->clock);
+    take->microphone->request([this](bool microphone) { continueStart(microphone); });
+}
+
+// The rest of the start, once the microphone has answered.
+void Recorder::continueStart(bool microphone)
+{
+    std::unique_ptr<Take> take = std::move(m_pendingTake);
+    if (!microphone)
+        take->microphone.reset();
+    // The surface at its size now; the first picture taken fixes the file's size.
     QSize size = m_hooks.surfaceSize();
     if (size.isEmpty())
         size = QSize(300, 150);
-
-    // Sound: the media's (when it has any) and the microphone's, mixed into one track.
-    // The microphone is asked first so that the encoder knows whether there is sound.
-    take->microphone = std::make_unique<MicrophoneCapture>(take->encoder, take->clock);
-    const bool microphone = take->microphone->start();
-    if (!microphone)
-        take->microphone.reset();
+    // The media's sound (when it has any) and the microphone's, mixed into one track.
     const bool mediaSound = m_player.hasAudio();
-
     WebmOptions options = m_encoding;
     options.size = size;
     options.withSound = mediaSound || microphone;
@@ -69,13 +77,11 @@ void Recorder::startRecording()
     });
     if (!started) {
         take->microphone.reset();
-        const QString error = take->encoder.error();
         m_hooks.showMessage(take->encoder.folderUnusable()
-                ? QStringLiteral("%1 を保存できませんでした: %2").arg(kFileName, error)
+                ? QStringLiteral("%1 を保存できませんでした: %2").arg(kFileName, take->encoder.error())
                 : kStartFailed);
         return;
     }
-    take->clock.restart();
     if (mediaSound) {
         take->mediaSound = std::make_unique<MediaSoundCapture>(take->encoder, take->clock);
         m_player.setSoundTap(take->mediaSound.get());

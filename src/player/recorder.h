@@ -56,7 +56,9 @@ public:
 
     // The record button.
     Q_INVOKABLE void recButtonClicked();
+    // Asynchronous: it waits for the microphone's answer, then starts the take.
     void startRecording();
+    bool isStarting() const { return m_pendingTake != nullptr; }
     void stopRecording();
 
     // The frame loop composed a new surface: taken at most 30 times a second.
@@ -79,6 +81,7 @@ signals:
 
 private:
     struct Take;
+    void continueStart(bool microphone);
     void endTake(bool finish);
     void takeFinished(recording::TakeEncoder* encoder, const recording::TakeResult& result);
 
@@ -86,6 +89,7 @@ private:
     RecorderHooks m_hooks;
     QString m_folder;
     recording::WebmOptions m_encoding;
+    std::unique_ptr<Take> m_pendingTake;             // waiting for the microphone's answer
     std::unique_ptr<Take> m_take;                    // the running take
     std::vector<std::unique_ptr<Take>> m_finishing; // stopped takes still being written
     bool m_isRecording = false;

@@ -28,9 +28,9 @@ public:
     // Pictures waiting for the encoder beyond this are dropped: a slow encoder
     // lowers the take's frame rate instead of holding up the window.
     static constexpr int kMaxWaitingPictures = 3;
-    // Sound is mixed this long behind the newest picture, so that late blocks
-    // (the microphone's) still find their place.
-    static constexpr qint64 kSoundMarginMs = 300;
+    // Sound is mixed this long behind the newest picture, so that late blocks (the
+    // microphone's, handed over every few tens of milliseconds) still find their place.
+    static constexpr qint64 kSoundMarginMs = 1000;
 
     // Called on the worker thread once the take has ended, well or not.
     using Finished = std::function<void(const TakeResult&)>;

@@ -174,7 +174,13 @@ static bool writeHeader(WebmWriter::State& s, QSize pictureSize, QString& error)
     s.picture->height = s.video->height;
     if ((rc = av_frame_get_buffer(s.picture.get(), 0)) < 0)
         return fail(error, QStringLiteral("out of memory"), rc);
-    if ((rc = avformat_write_header(s.format, nullptr)) < 0)
+    // Short clusters: the take reaches the disk every second, not held in memory for long.
+    AVDictionary* muxing = nullptr;
+    av_dict_set(&muxing, "cluster_time_limit", "1000", 0);
+    av_dict_set(&muxing, "cluster_size_limit", "2097152", 0);
+    rc = avformat_write_header(s.format, &muxing);
+    av_dict_free(&muxing);
+    if (rc < 0)
         return fail(error, QStringLiteral("cannot write the file"), rc);
     s.headerWritten = true;
     return true;
@@ -231,8 +237,12 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
     State& s = *m_state;
     if (picture.isNull())
         return true;
-    if (!s.headerWritten && (!writeHeader(s, picture.size(), m_error) || !writeSound(nullptr, 0)))
-        return false;
+    if (!s.headerWritten) {
+        if (!writeHeader(s, picture.size(), m_error))
+            return false;
+        if (s.sound && !writeSound(nullptr, 0)) // the sound that came before the first picture
+            return false;
+    }
     if (timeMs <= s.lastPictureMs)
         timeMs = s.lastPictureMs + 1; // two pictures in one millisecond: keep the order
     const QImage source = picture.format() == QImage::Format_ARGB32_Premultiplied

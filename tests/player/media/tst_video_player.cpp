@@ -81,7 +81,7 @@ struct Recorder : SoundTap {
     std::atomic<bool> wrongThread{false};
     Qt::HANDLE uiThread = QThread::currentThreadId();
 
-    void soundOutput(const float* pcm, int frames, double mediaTime) override
+    void soundOutput(const float* pcm, int frames, double mediaTime, double) override
     {
         if (QThread::currentThreadId() == uiThread)
             wrongThread = true;
