@@ -78,6 +78,7 @@ RendererHooks PlayerSession::rendererHooks()
     };
     hooks.setCurrentTimeText = [this](const QString& text) { m_stage.showClockTime(text); };
     hooks.updateRealtimeLog = [this](double frameTimeMs) { m_chat.feed()->updateRealtimeLog(frameTimeMs); };
+    hooks.speak = [this](QStringView body) { speakText(body); };
     return hooks;
 }
 
@@ -99,9 +100,10 @@ ChatHooks PlayerSession::chatHooks()
     return hooks;
 }
 
-void PlayerSession::speakText(QStringView)
+// The toggle and the voice are read now, for this text alone.
+void PlayerSession::speakText(QStringView text)
 {
-    // Nothing is read aloud yet: the voice output is still to come.
+    m_speech.speak(text, m_settings.speechOn(), m_settings.voicePreset());
 }
 
 // The stage's calls into the frame loop.
