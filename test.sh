@@ -18,14 +18,16 @@ trap stop_private_pulseaudio EXIT
 ctest --preset release --timeout 600 "$@"
 
 # The fast test programs once more, built with AddressSanitizer and UBSan
-# (comment data, rendering with the live storm, the player's and the chat's logic): a use
-# after free may not crash a release build. The long media tests stay release-only.
+# (comment data, rendering with the live storm, the player's, the chat's and the
+# read-out's logic): a use after free may not crash a release build. The long media
+# tests stay release-only.
 if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
     sanitized=(test_json test_comment_rules test_comment_import test_comment_export test_comment_store
                test_comment_library test_render_frame_loop test_render_geometry_lanes
                test_render_comment_drawing test_render_text_effects test_render_sprite_cache
                test_render_sprite_compositor test_render_live_storm test_comment_table
-               test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting)
+               test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting
+               test_speech_reader)
     cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_WERROR=$werror >/dev/null
     cmake --build --preset asan --target "${sanitized[@]}"
     pattern="^($(IFS='|'; echo "${sanitized[*]}"))\$"

@@ -153,6 +153,8 @@ int main(int argc, char* argv[])
             session.stage()->pointerMoved(QPointF(1, 1));
         } else if (action == u"play") {
             session.stage()->togglePlay();
+        } else if (action == u"speech-on") {
+            session.settings()->setSpeechOn(true);
         } else if (action == u"record") {
             // Like a click once the window shows the video (at once without one).
             auto startTake = [&session] { session.recorder()->recButtonClicked(); };

@@ -81,6 +81,7 @@ RendererHooks PlayerSession::rendererHooks()
     hooks.isRecording = [this] { return m_recorder.isRecording(); };
     hooks.stopRecording = [this] { m_recorder.stopRecording(); };
     hooks.surfaceRedrawn = [this](const QImage& surface) { m_recorder.surfaceRedrawn(surface); };
+    hooks.speak = [this](QStringView body) { speakText(body); };
     return hooks;
 }
 
@@ -117,9 +118,10 @@ RecorderHooks PlayerSession::recorderHooks()
     return hooks;
 }
 
-void PlayerSession::speakText(QStringView)
+// The toggle and the voice are read now, for this text alone.
+void PlayerSession::speakText(QStringView text)
 {
-    // Nothing is read aloud yet: the voice output is still to come.
+    m_speech.speak(text, m_settings.speechOn(), m_settings.voicePreset());
 }
 
 // The stage's calls into the frame loop.

@@ -9,6 +9,7 @@
 #include "overlay_renderer.h"
 #include "recorder.h"
 #include "settings_controller.h"
+#include "speech_reader.h"
 #include "stage_controller.h"
 #include "video_playback_media.h"
 #include "video_player.h"
@@ -53,6 +54,7 @@ public:
     Recorder* recorder() { return &m_recorder; }
     VideoPlayer& videoPlayer() { return m_player; }
     OverlayRenderer& renderer() { return m_renderer; }
+    SpeechReader& speech() { return m_speech; }
     // The frame box inside the stage; empty until the first fit (it fills the stage then).
     QRectF frameBox() const { return m_renderer.overlaySurface().frameBox(); }
     // The viewer settings as the renderer reads them, once per frame.
@@ -121,6 +123,7 @@ private:
     CommentLibrary m_library;
     CommentTableModel m_table;
     SettingsController m_settings;
+    SpeechReader m_speech;
     LiveChat m_chat;
     VideoPlayer m_player;
     VideoStageMedia m_stageMedia{m_player};

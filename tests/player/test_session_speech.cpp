@@ -1,0 +1,156 @@
+// Reading aloud through the player's session, over a fake engine: a comment
+// the frame loop reaches is read once, a seek back does not read it again, an
+// import does; a posted comment is read once, by the post and not the frames.
+#include "player_session.h"
+
+#include "media_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace lumaflux;
+using State = SpeechEngine::State;
+
+namespace {
+
+// Speaks every utterance at once: Speaking, then Ready, from the event loop.
+class InstantEngine final : public SpeechEngine {
+public:
+    State state() const override { return m_state; }
+    bool say(const Utterance& utterance) override
+    {
+        said.push_back(utterance);
+        QTimer::singleShot(0, &m_context, [this] {
+            report(State::Speaking);
+            report(State::Ready);
+        });
+        return true;
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Utterance& u : said)
+            list << u.text;
+        return list;
+    }
+    std::vector<Utterance> said;
+
+private:
+    void report(State state)
+    {
+        m_state = state;
+        reportState(state);
+    }
+    State m_state = State::Ready;
+    QObject m_context;
+};
+
+struct Session {
+    PlayerSession session;
+    InstantEngine* engine = nullptr;
+
+    Session()
+    {
+        session.speech().setEngineFactory([this] {
+            auto made = std::make_unique<InstantEngine>();
+            engine = made.get();
+            return made;
+        });
+        session.settings()->setSpeechOn(true);
+        session.resizeCanvas(QSizeF(640, 360));
+    }
+    QStringList said() const { return engine ? engine->texts() : QStringList(); }
+    bool import(const QByteArray& json)
+    {
+        QSignalSpy finished(&session.library(), &CommentLibrary::importFinished);
+        session.library().importBytes(json);
+        return finished.wait(5000);
+    }
+    // One frame at a media time (the video is paused: the frame time is the media time).
+    void frameAt(double seconds)
+    {
+        session.videoPlayer().setCurrentTime(seconds);
+        session.renderer().renderFrame();
+    }
+    // Long enough for anything handed to speech to reach the engine.
+    static void settle() { QTest::qWait(10 * SpeechReader::kHandOverDelayMs); }
+};
+
+} // namespace
+
+class TestSessionSpeech : public QObject {
+    Q_OBJECT
+private slots:
+    void frameLoopReadsACommentOnceUntilAnImport();
+    void postIsReadOnce();
+    void nothingIsReadWhileOff();
+};
+
+void TestSessionSpeech::frameLoopReadsACommentOnceUntilAnImport()
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    test::TestVideoOptions options;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+
+    Session s;
+    QSignalSpy opened(&s.session.videoPlayer(), &VideoPlayer::loadedMetadata);
+    s.session.openVideo(QUrl::fromLocalFile(video));
+    QVERIFY(opened.wait(5000));
+    const QByteArray comments = R"([{"id":"a","body":"一秒","vposMs":1000},{"id":"b","body":"後","vposMs":1500}])";
+    QVERIFY(s.import(comments));
+
+    s.frameAt(1.0);
+    QTRY_COMPARE(s.said(), QStringList{QStringLiteral("一秒")});
+    s.frameAt(1.05); // frames go on over it
+    s.frameAt(0.5);  // a seek back, and playback reaches it again
+    s.frameAt(1.0);
+    s.settle();
+    QCOMPARE(s.said(), QStringList{QStringLiteral("一秒")});
+
+    // The voice is read when the comment is reached.
+    s.session.settings()->setVoicePreset(QStringLiteral("2"));
+    s.frameAt(1.5);
+    QTRY_COMPARE(s.said().size(), 2);
+    QCOMPARE(s.said().last(), QStringLiteral("後"));
+    QCOMPARE(s.engine->said.back().pitch, 0.5);
+
+    // An import forgets what was read.
+    QVERIFY(s.import(comments));
+    s.frameAt(1.0);
+    QTRY_COMPARE(s.said().size(), 3);
+    QCOMPARE(s.said().last(), QStringLiteral("一秒"));
+}
+
+void TestSessionSpeech::postIsReadOnce()
+{
+    Session s;
+    // Nothing is open: the media stays at 0, where the post lands.
+    QVERIFY(s.session.chat()->postNewComment(QStringLiteral("  投稿です ")));
+    QCOMPARE(s.session.library().store().size(), size_t(1));
+    s.session.renderer().renderFrame();
+    s.session.renderer().renderFrame();
+    QTRY_COMPARE(s.said(), QStringList{QStringLiteral("投稿です")});
+    s.settle();
+    QCOMPARE(s.said().size(), 1);
+}
+
+void TestSessionSpeech::nothingIsReadWhileOff()
+{
+    Session s;
+    s.session.settings()->setSpeechOn(false);
+    QVERIFY(s.import(R"([{"body":"静か","vposMs":0}])"));
+    s.session.renderer().renderFrame();
+    QVERIFY(s.session.chat()->postNewComment(QStringLiteral("投稿")));
+    s.settle();
+    QVERIFY(!s.engine); // no engine was even made
+    QCOMPARE(s.session.speech().backlog(), 0);
+}
+
+QTEST_MAIN(TestSessionSpeech)
+#include "test_session_speech.moc"
