@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace lumaflux::recording {
 
 TakeEncoder::~TakeEncoder()
@@ -114,6 +120,10 @@ int TakeEncoder::encodedPictures() const
 
 void TakeEncoder::run()
 {
+#ifdef __linux__
+    // The window comes first: on a busy machine the take loses pictures, not the window frames.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNiceness);
+#endif
     for (;;) {
         Job job;
         {

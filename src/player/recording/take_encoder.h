@@ -31,6 +31,8 @@ public:
     // Sound is mixed this long behind the newest picture, so that late blocks (the
     // microphone's, handed over every few tens of milliseconds) still find their place.
     static constexpr qint64 kSoundMarginMs = 1000;
+    // The worker's scheduling niceness (Linux): above the window's threads.
+    static constexpr int kWorkerNiceness = 10;
 
     // Called on the worker thread once the take has ended, well or not.
     using Finished = std::function<void(const TakeResult&)>;

@@ -95,7 +95,7 @@ static bool openVideoEncoder(WebmWriter::State& s, QSize size, QString& error)
     v.color_primaries = AVCOL_PRI_BT709;
     v.color_trc = AVCOL_TRC_BT709;
     av_opt_set(v.priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(v.priv_data, "cpu-used", 8, 0);
+    av_opt_set_int(v.priv_data, "cpu-used", 16, 0);
     av_opt_set_int(v.priv_data, "lag-in-frames", 0, 0);
     av_opt_set_int(v.priv_data, "auto-alt-ref", 0, 0);
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
