@@ -52,7 +52,11 @@ void MicrophoneCapture::lookForInput()
     if (!m_answered)
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull() && m_waitedMs < kWaitForInputMs) {
+    // Just after the start the sound server's devices may not be known yet: while Qt knows
+    // none at all, look again for a while. A machine whose outputs are known and that has
+    // no input is answered at once.
+    const bool devicesKnown = !QMediaDevices::audioInputs().isEmpty() || !QMediaDevices::audioOutputs().isEmpty();
+    if (device.isNull() && !devicesKnown && m_waitedMs < kWaitForInputMs) {
         m_waitedMs += m_retry.interval();
         if (!m_retry.isActive())
             m_retry.start();
