@@ -34,7 +34,8 @@ QImage composedPicture(QSize size, int index)
     for (int row = 0; row < 12; ++row) {
         const int x = size.width() - ((index * (6 + row)) % (size.width() * 2));
         p.setPen(QPen(Qt::black, 3));
-        p.drawText(x + 2, (row + 1) * size.height() / 13 + 2, QStringLiteral("コメントが流れる %1 (*´ω｀*) www").arg(row));
+        p.drawText(
+            x + 2, (row + 1) * size.height() / 13 + 2, QStringLiteral("コメントが流れる %1 (*´ω｀*) www").arg(row));
         p.setPen(Qt::white);
         p.drawText(x, (row + 1) * size.height() / 13, QStringLiteral("コメントが流れる %1 (*´ω｀*) www").arg(row));
     }

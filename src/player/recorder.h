@@ -89,8 +89,8 @@ private:
     RecorderHooks m_hooks;
     QString m_folder;
     recording::WebmOptions m_encoding;
-    std::unique_ptr<Take> m_pendingTake;             // waiting for the microphone's answer
-    std::unique_ptr<Take> m_take;                    // the running take
+    std::unique_ptr<Take> m_pendingTake;            // waiting for the microphone's answer
+    std::unique_ptr<Take> m_take;                   // the running take
     std::vector<std::unique_ptr<Take>> m_finishing; // stopped takes still being written
     bool m_isRecording = false;
     qint64 m_lastCaptureSlot = -1;

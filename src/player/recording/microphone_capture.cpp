@@ -68,7 +68,8 @@ void MicrophoneCapture::lookForInput()
 }
 
 bool MicrophoneCapture::start(const QAudioDevice& device)
-{    QAudioFormat wanted;
+{
+    QAudioFormat wanted;
     wanted.setSampleRate(SoundTimeline::kSampleRate);
     wanted.setChannelCount(2);
     wanted.setSampleFormat(QAudioFormat::Float);

@@ -4,8 +4,8 @@
 // microphone is silently left out.
 #include "take_clock.h"
 
-#include <QAudioFormat>
 #include <QAudioDevice>
+#include <QAudioFormat>
 #include <QObject>
 #include <QTimer>
 

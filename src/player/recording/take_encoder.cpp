@@ -158,14 +158,9 @@ bool TakeEncoder::handle(Job& job)
         const qint64 behind = job.at - kSoundMarginMs;
         return behind <= 0 || mixSoundUntil(behind * SoundTimeline::kSampleRate / 1000);
     }
-    case Job::Sound:
-        m_timeline.place(job.source, job.sound.data(), int(job.sound.size() / 2), job.at);
-        return true;
-    case Job::Restart:
-        m_timeline.restart(job.source);
-        return true;
-    case Job::Finish:
-        return mixSoundUntil(job.at * SoundTimeline::kSampleRate / 1000) && m_writer.finish(job.at);
+    case Job::Sound: m_timeline.place(job.source, job.sound.data(), int(job.sound.size() / 2), job.at); return true;
+    case Job::Restart: m_timeline.restart(job.source); return true;
+    case Job::Finish: return mixSoundUntil(job.at * SoundTimeline::kSampleRate / 1000) && m_writer.finish(job.at);
     }
     return true;
 }

@@ -259,8 +259,8 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
         sws_freeContext(s.scaler);
         // Premultiplied and plain ARGB read alike: the colour channels are taken as they
         // are, so a transparent pixel (all zero) gives black.
-        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.placed.width(),
-            s.placed.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.placed.width(), s.placed.height(),
+            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!s.scaler)
             return fail(m_error, QStringLiteral("cannot convert the picture"), 0);
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);

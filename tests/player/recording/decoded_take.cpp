@@ -22,7 +22,8 @@ struct Decoder {
     {
         const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
         ctx = avcodec_alloc_context3(codec);
-        return codec && avcodec_parameters_to_context(ctx, stream->codecpar) >= 0 && avcodec_open2(ctx, codec, nullptr) >= 0;
+        return codec && avcodec_parameters_to_context(ctx, stream->codecpar) >= 0
+            && avcodec_open2(ctx, codec, nullptr) >= 0;
     }
 };
 
@@ -70,7 +71,8 @@ DecodedTake decodeTake(const QString& path, int keepEvery)
     auto drain = [&](Decoder& d, bool isVideo, int streamIndex) {
         while (avcodec_receive_frame(d.ctx, frame) >= 0) {
             const AVRational tb = format->streams[streamIndex]->time_base;
-            const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp * av_q2d(tb);
+            const double t = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0
+                                                                            : frame->best_effort_timestamp * av_q2d(tb);
             if (isVideo) {
                 if (take.pictureCount++ % keepEvery == 0) {
                     // swscale's vector code may write a little past the last row's end: room for it.
@@ -125,8 +127,8 @@ DecodedTake decodeTake(const QString& path, int keepEvery)
     return take;
 }
 
-double toneStrength(const std::vector<float>& stereo, int rate, double frequency, double centerSeconds,
-    double windowSeconds)
+double toneStrength(
+    const std::vector<float>& stereo, int rate, double frequency, double centerSeconds, double windowSeconds)
 {
     const int n = int(windowSeconds * rate);
     const long first = long(centerSeconds * rate) - n / 2;

@@ -15,8 +15,8 @@ struct DecodedPicture {
 };
 
 struct DecodedTake {
-    QString error;    // empty when the file could be read
-    QString format;   // the demuxer's names, e.g. "matroska,webm"
+    QString error;  // empty when the file could be read
+    QString format; // the demuxer's names, e.g. "matroska,webm"
     QString videoCodec, audioCodec;
     int width = 0, height = 0;
     double durationSeconds = 0;
@@ -31,7 +31,7 @@ DecodedTake decodeTake(const QString& path, int keepEvery = 1);
 
 // Strength of a frequency in the sound around a time (Hann window of windowSeconds),
 // as the amplitude of a sine of that frequency (1.0 = full scale).
-double toneStrength(const std::vector<float>& stereo, int rate, double frequency, double centerSeconds,
-    double windowSeconds = 0.02);
+double toneStrength(
+    const std::vector<float>& stereo, int rate, double frequency, double centerSeconds, double windowSeconds = 0.02);
 
 } // namespace lumaflux::test

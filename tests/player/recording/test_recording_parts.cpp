@@ -37,8 +37,8 @@ std::vector<float> tone(int frames, double frequency, qint64 firstFrame = 0, dou
 {
     std::vector<float> out(size_t(frames) * 2);
     for (int i = 0; i < frames; ++i)
-        out[size_t(i) * 2] = out[size_t(i) * 2 + 1]
-            = float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(firstFrame + i) / 48000));
+        out[size_t(i) * 2] = out[size_t(i) * 2 + 1] = float(
+            amplitude * std::sin(2 * std::numbers::pi * frequency * double(firstFrame + i) / 48000));
     return out;
 }
 
@@ -70,11 +70,11 @@ void TestRecordingParts::soundTimelinePlacesAndMixes()
     timeline.place(SoundTimeline::Microphone, loud.data(), 100, 900);
     timeline.takeUntil(1200, out);
     QCOMPARE(out.size(), size_t(2400));
-    QCOMPARE(out[2 * 500], 0.25f);  // no gap where the second block followed on
+    QCOMPARE(out[2 * 500], 0.25f); // no gap where the second block followed on
     QCOMPARE(out[2 * 899], 0.25f);
-    QCOMPARE(out[2 * 950], 1.0f);   // 0.25 + 0.9, clamped
-    QCOMPARE(out[2 * 980], 0.9f);   // the second block ended at 960, not 1056
-    QCOMPARE(out[2 * 1100], 0.0f);  // nothing there: silence
+    QCOMPARE(out[2 * 950], 1.0f);  // 0.25 + 0.9, clamped
+    QCOMPARE(out[2 * 980], 0.9f);  // the second block ended at 960, not 1056
+    QCOMPARE(out[2 * 1100], 0.0f); // nothing there: silence
     QCOMPARE(timeline.outputPosition(), qint64(1200));
 
     // A block far from where the last ended is placed where it says: silence between.
@@ -203,8 +203,7 @@ void TestRecordingParts::takeEncoderSavesUnderTheDownloadName()
         encoder.finish(100);
         QVERIFY(done.tryAcquire(1, 10000));
         QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(QFileInfo(result.path).fileName(),
-            take == 0 ? name : QStringLiteral("recorded_comment_video (1).webm"));
+        QCOMPARE(QFileInfo(result.path).fileName(), take == 0 ? name : QStringLiteral("recorded_comment_video (1).webm"));
         QCOMPARE(decodeTake(result.path).audioCodec, QStringLiteral("opus"));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

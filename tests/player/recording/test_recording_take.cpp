@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
 #include <csignal>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -188,8 +188,9 @@ void TestRecordingTake::takeOfTheVideoHasPictureSoundAndMicrophoneInSync()
     const QString comments = writeComments(dir.filePath("c.json"),
         R"({"id":"1","no":1,"vposMs":300,"body":"録画テスト🎥 録画テスト🎥 録画テスト🎥 録画テスト🎥 録画","commands":["shita","red"],"userId":"a","postedAt":"2024-05-01T09:30:00.000Z"},
            {"id":"2","no":2,"vposMs":1500,"body":"(*´ω`*)👍🏽 (*´ω`*)👍🏽 (*´ω`*)👍🏽 (*´ω`*)👍🏽","commands":["shita","red"],"userId":"b","postedAt":"2024-05-01T09:30:01.000Z"})");
-    const Program run = runPlayer(dir.path(), {video, comments, "--window-size", "960x540", "--action", "close-title",
-                                                  "--action", "record", "--quit-after", "8000"});
+    const Program run = runPlayer(dir.path(),
+        {video, comments, "--window-size", "960x540", "--action", "close-title", "--action", "record", "--quit-after",
+            "8000"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.error));
     QCOMPARE(downloads(dir.path()), QStringList{"recorded_comment_video.webm"});
 
@@ -222,8 +223,8 @@ void TestRecordingTake::takeOfTheVideoHasPictureSoundAndMicrophoneInSync()
             QVERIFY2(toneStrength(take.sound, 48000, kMicrophoneHz, t, 0.1) > 0.3, qPrintable(QString::number(t)));
     }
     // The comments are in the picture.
-    const auto later = std::find_if(take.pictures.begin(), take.pictures.end(),
-        [&](const DecodedPicture& p) { return p.seconds > start + 2.0; });
+    const auto later = std::find_if(
+        take.pictures.begin(), take.pictures.end(), [&](const DecodedPicture& p) { return p.seconds > start + 2.0; });
     QVERIFY(later != take.pictures.end());
     QVERIFY2(redPixelsInLowerHalf(later->image) > 300, qPrintable(QString::number(redPixelsInLowerHalf(later->image))));
 }
@@ -233,20 +234,24 @@ void TestRecordingTake::takeRunsOnUntilTheLastCommentHasFinished()
 {
     QTemporaryDir dir;
     const QString video = makeVideo(dir.filePath("clip.mp4"), 2);
-    const QByteArray late = R"({"id":"9","no":1,"vposMs":1800,"body":"最後のコメント","commands":[],"userId":"z","postedAt":"2024-05-01T09:30:00.000Z"})";
+    const QByteArray late
+        = R"({"id":"9","no":1,"vposMs":1800,"body":"最後のコメント","commands":[],"userId":"z","postedAt":"2024-05-01T09:30:00.000Z"})";
     const QString comments = writeComments(dir.filePath("c.json"), late);
     CommentLibrary library;
     library.importFile(comments);
     QTRY_COMPARE(library.store().comments().size(), size_t(1));
-    const double finish = getMaxFinishTimeMs(library.store().comments(), speedFactorFrom(ViewerSettings{}.commentSpeed)) / 1000;
+    const double finish = getMaxFinishTimeMs(library.store().comments(), speedFactorFrom(ViewerSettings{}.commentSpeed))
+        / 1000;
     QVERIFY(finish > 2.5);
 
-    const Program run = runPlayer(dir.path(), {video, comments, "--window-size", "960x540", "--action", "close-title",
-                                                  "--action", "record", "--quit-after", "9000"});
+    const Program run = runPlayer(dir.path(),
+        {video, comments, "--window-size", "960x540", "--action", "close-title", "--action", "record", "--quit-after",
+            "9000"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.error));
     const DecodedTake take = decodeTake(dir.filePath("Downloads/recorded_comment_video.webm"), 1000);
     int readable = 0;
-    const double start = playbackStartInTake(decodeTake(dir.filePath("Downloads/recorded_comment_video.webm")), &readable);
+    const double start = playbackStartInTake(
+        decodeTake(dir.filePath("Downloads/recorded_comment_video.webm")), &readable);
     QVERIFY(readable > 30);
     QVERIFY2(std::abs(take.durationSeconds - (start + finish)) < 0.25,
         qPrintable(QStringLiteral("file %1 s, comments finished at %2 s").arg(take.durationSeconds).arg(start + finish)));
