@@ -4,6 +4,7 @@
 #include "dialog_looks.h"
 #include "emoji_fallback.h"
 #include "logo_image.h"
+#include "soft_looks.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -79,6 +80,8 @@ MainWindowResult createMainWindow(QQmlApplicationEngine& engine, const AppConfig
     }
     if (!engine.imageProvider(QStringLiteral("logo")))
         engine.addImageProvider(QStringLiteral("logo"), new LogoImageProvider); // owned by the engine
+    if (!engine.imageProvider(QStringLiteral("looks")))
+        engine.addImageProvider(QStringLiteral("looks"), new SoftLooksProvider);
     QStringList warnings;
     const auto connection = QObject::connect(&engine, &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& list) {
         for (const QQmlError& error : list)

@@ -1,11 +1,8 @@
 import QtQuick
-import QtQuick.Shapes
 
 // One heavily blurred colour disc drifting through three key states for ever:
 // still, then 80 px right and 50 px down at 1.1 times its size, then 40 px
 // left and 90 px down at 0.95; 20 s a pass, back and forth, easing in and out.
-// The blur is drawn into the gradient: the disc's edge fades out over about
-// two blur widths instead of being blurred each frame.
 Item {
     id: blob
     property real size: 580
@@ -27,35 +24,19 @@ Item {
         Translate { x: blob.shiftX; y: blob.shiftY }
     ]
 
-    Shape {
+    // The blurred disc, computed once on the CPU at a quarter of its size (the
+    // blur leaves nothing finer) and stretched back: no shader, no per-frame blur.
+    Image {
         anchors.centerIn: parent
-        width: blob.size + 4 * blob.blur
+        width: blob.size + 6 * blob.blur
         height: width
-        readonly property real c: width / 2
-        readonly property real edge: blob.size / 2
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: RadialGradient {
-                centerX: blobShape.c; centerY: blobShape.c; centerRadius: blobShape.c
-                focalX: blobShape.c; focalY: blobShape.c
-                GradientStop { position: 0; color: blob.innerColor }
-                GradientStop {
-                    position: Math.max(0.05, (blobShape.edge - blob.blur) / blobShape.c)
-                    color: Qt.rgba(blob.outerColor.r, blob.outerColor.g, blob.outerColor.b, blob.outerColor.a * 0.85)
-                }
-                GradientStop {
-                    position: blobShape.edge / blobShape.c
-                    color: Qt.rgba(blob.outerColor.r, blob.outerColor.g, blob.outerColor.b, blob.outerColor.a * 0.5)
-                }
-                GradientStop { position: 1; color: "transparent" }
-            }
-            startX: 0; startY: 0
-            PathLine { x: blobShape.width; y: 0 }
-            PathLine { x: blobShape.width; y: blobShape.height }
-            PathLine { x: 0; y: blobShape.height }
-            PathLine { x: 0; y: 0 }
-        }
-        id: blobShape
+        smooth: true
+        cache: true
+        source: "image://looks/disc/" + blob.size + "/" + blob.blur + "/" + blob.hex(blob.innerColor) + "/" + blob.hex(blob.outerColor)
+    }
+    function hex(c) {
+        const part = v => ("0" + Math.round(v * 255).toString(16)).slice(-2)
+        return part(c.a) + part(c.r) + part(c.g) + part(c.b)
     }
 
     component KeyState: ParallelAnimation {

@@ -139,6 +139,7 @@ Rectangle {
         border.color: Theme.glassBorderLight
         opacity: 0
         scale: 0.5
+        ShadowBox { radius: 42; blur: 32; offsetY: 8; colour: "80000000" }
         Text {
             anchors.centerIn: parent
             text: stage.controller.centerSymbol

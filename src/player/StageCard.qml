@@ -19,6 +19,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.glassBorder
     implicitHeight: column.implicitHeight + 32
+    ShadowBox { radius: 20; blur: 48; offsetY: 18; colour: "7a000000" } // the glass shadow
 
     Column {
         id: column
@@ -34,6 +35,14 @@ Rectangle {
             height: Math.max(0, Math.min(width * 9 / 16, card.windowHeight * 0.76,
                                          card.roomHeight - 32 - column.spacing - controlsBar.height))
 
+            ShadowBox {
+                box: stageView
+                visible: !stageView.controller.fullscreen && stageView.parent === stageSlot
+                radius: 16
+                blur: 36
+                offsetY: 12
+                colour: "b3000000"
+            }
             Stage {
                 id: stageView
                 width: stageSlot.width

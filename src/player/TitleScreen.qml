@@ -34,6 +34,7 @@ Rectangle {
         radius: 28
         border.width: 1
         border.color: Theme.glassBorderLight
+        ShadowBox { radius: 28; blur: 60; offsetY: 25; colour: "b3000000" }
 
         Flickable {
             id: scroller

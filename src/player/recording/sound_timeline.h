@@ -19,8 +19,11 @@ public:
     enum Source { MediaSound, Microphone, SourceCount };
     static constexpr int kChannels = 2;
     static constexpr int kSampleRate = 48000;
-    // How far a block may stray from where the last one ended and still follow on.
-    static constexpr qint64 kFollowOnFrames = kSampleRate / 10;
+    // How far a block may stray from where the last one ended and still follow on:
+    // enough for the jitter of arrival times, small enough that a source whose clock
+    // drifts against the take's (a sound card's) is set anew before it is heard out
+    // of step with the picture.
+    static constexpr qint64 kFollowOnFrames = kSampleRate / 25;
     // How far ahead of the output a source may be filled (more is dropped).
     static constexpr qint64 kMaxAheadFrames = kSampleRate * 10;
 

@@ -1,0 +1,115 @@
+// The soft looks computed on the CPU: the blurred blob disc and the nine-slice
+// box shadow, checked against what a Gaussian blur of those shapes must give.
+#include "gaussian_blur.h"
+#include "soft_looks.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+
+using namespace lumaflux;
+
+class TestSoftLooks : public QObject {
+    Q_OBJECT
+private slots:
+    void discIsAGaussianBlurOfTheDisc();
+    void discKeepsTheGradientsColours();
+    void stretchedShadowMatchesTheShadowOfTheLargerBox();
+};
+
+void TestSoftLooks::discIsAGaussianBlurOfTheDisc()
+{
+    // A flat disc of radius R blurred by sigma has at its centre 1 - exp(-R^2 / 2 sigma^2)
+    // of its alpha, and the blur keeps the total: the disc's area times its alpha.
+    const int diameter = 580;
+    const double sigma = 110;
+    const int downscale = 4;
+    const QColor flat(255, 255, 255, 200);
+    const QImage disc = blurredDisc(diameter, flat, flat, sigma, downscale);
+    QCOMPARE(disc.width(), int(std::ceil((diameter + 6 * sigma) / downscale)));
+    const double r = diameter / 2.0;
+    const double centre = qAlpha(disc.pixel(disc.width() / 2, disc.height() / 2));
+    QVERIFY2(
+        std::abs(centre - 200 * (1 - std::exp(-r * r / (2 * sigma * sigma)))) < 4, qPrintable(QString::number(centre)));
+    double total = 0;
+    for (int y = 0; y < disc.height(); ++y)
+        for (int x = 0; x < disc.width(); ++x)
+            total += qAlpha(disc.pixel(x, y));
+    const double expected = 200 * M_PI * r * r / (downscale * downscale);
+    QVERIFY2(std::abs(total - expected) / expected < 0.02, qPrintable(QString::number(total / expected)));
+    QCOMPARE(qAlpha(disc.pixel(0, 0)), 0); // 3 sigma of room: nothing reaches the corner
+}
+
+void TestSoftLooks::discKeepsTheGradientsColours()
+{
+    // Little blur: the centre holds the inner colour, near the edge the outer one.
+    const QImage disc = blurredDisc(400, QColor(251, 113, 133, 82), QColor(129, 140, 248, 46), 2, 1);
+    QVERIFY(std::abs(qAlpha(disc.pixel(disc.width() / 2, disc.height() / 2)) - 82) <= 2);
+    QVERIFY(std::abs(qRed(disc.pixel(disc.width() / 2, disc.height() / 2)) - 251 * 82 / 255) <= 2); // premultiplied
+    const QRgb edge = disc.pixel(disc.width() / 2 + 185, disc.height() / 2);
+    QVERIFY2(std::abs(qAlpha(edge) - 46) <= 3, qPrintable(QString::number(qAlpha(edge))));
+    QVERIFY(std::abs(qBlue(edge) - 248 * 46 / 255) <= 3);
+}
+
+// What a BorderImage makes of the nine-slice picture: corners kept, edges and middle stretched.
+static QImage stretch(const QImage& slices, int border, QSize size)
+{
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    const int sw = slices.width(), sh = slices.height();
+    const int xs[] = {0, border, sw - border, sw};
+    const int ys[] = {0, border, sh - border, sh};
+    const int xd[] = {0, border, size.width() - border, size.width()};
+    const int yd[] = {0, border, size.height() - border, size.height()};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p.drawImage(QRect(xd[i], yd[j], xd[i + 1] - xd[i], yd[j + 1] - yd[j]), slices,
+                QRect(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]));
+    return out;
+}
+
+void TestSoftLooks::stretchedShadowMatchesTheShadowOfTheLargerBox()
+{
+    // The stage's shadow: corner radius 16, blur 36 (sigma 18), black at 0.7.
+    const int radius = 16;
+    const double sigma = 18;
+    const QColor colour(0, 0, 0, 179);
+    const int offsetY = 12;
+    const QImage slices = roundedShadow(radius, sigma, colour, offsetY);
+    const int pad = blurPadding(sigma);
+    const QSize box(420, 236);
+    const QImage stretched = stretch(slices, shadowSliceBorder(radius, sigma), box + QSize(2 * pad, 2 * pad));
+
+    QImage direct(box + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
+    direct.fill(0);
+    QPainter p(&direct);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 179));
+    p.drawRoundedRect(QRectF(pad, pad, box.width(), box.height()), radius, radius);
+    p.end();
+    gaussianBlurAlpha(direct, sigma);
+    // Nothing of it where the box stands, 12 px above its shadow.
+    QPainter cut(&direct);
+    cut.setRenderHint(QPainter::Antialiasing);
+    cut.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    cut.setPen(Qt::NoPen);
+    cut.setBrush(Qt::black);
+    cut.drawRoundedRect(QRectF(pad, pad - offsetY, box.width(), box.height()), radius, radius);
+    cut.end();
+
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            worst = std::max(worst, std::abs(qAlpha(stretched.pixel(x, y)) - direct.constScanLine(y)[x]));
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    // Outside the box: half the colour's alpha on the shadow's straight edge, as a
+    // Gaussian edge gives; under the box: nothing.
+    QVERIFY(std::abs(qAlpha(stretched.pixel(stretched.width() / 2, stretched.height() - pad)) - 179 / 2) <= 3);
+    QCOMPARE(qAlpha(stretched.pixel(stretched.width() / 2, stretched.height() / 2)), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSoftLooks)
+#include "test_soft_looks.moc"
