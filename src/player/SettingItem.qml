@@ -19,7 +19,8 @@ Rectangle {
     // Equal columns: the grid's width shared out after its 14 px gaps.
     Layout.fillWidth: true
     Layout.preferredWidth: 240
-    Layout.alignment: Qt.AlignTop
+    // Items of one row end at the same height, the tallest's.
+    Layout.fillHeight: true
 
     ColumnLayout {
         id: column

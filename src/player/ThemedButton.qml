@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Player
 
-// The three button styles: "primary" (pink to violet), "secondary" (glass)
-// and "danger" (rose to crimson). Under the pointer a button rises by 2 px
-// and glows; every change eases over 0.25 s.
+// The button styles: "primary" (pink to violet), "secondary" (glass), "danger"
+// (rose to crimson) and "start" (the title screen's start button). Under the
+// pointer a button rises by 2 px and glows; every change eases over 0.25 s.
 Button {
     id: control
     property string variant: "primary"
@@ -32,25 +32,37 @@ Button {
 
     background: Item {
         implicitHeight: 34
-        // The glow under the pointer, the shadow at rest.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: control.lifted ? -6 : -2
-            anchors.topMargin: control.lifted ? -6 : 2
-            radius: 16
-            color: control.variant === "danger" ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, control.lifted ? 0.28 : 0)
-                                                : Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 0.28 : 0)
-            Behavior on color { ColorAnimation { duration: Theme.easeMs } }
-            Rectangle { anchors.fill: parent; anchors.margins: 2; radius: 14; color: Qt.rgba(0, 0, 0, control.lifted ? 0 : 0.12) }
+        readonly property bool start: control.variant === "start"
+        readonly property real radius: start ? 16 : 12
+        // At rest a soft dark shadow (the start button's is pink); under the pointer a
+        // pink glow (rose for danger; the start button's shadow grows). Both eased.
+        ShadowBox {
+            radius: parent.radius
+            blur: parent.start ? 20 : 16
+            offsetY: parent.start ? 6 : 4
+            colour: parent.start ? "66ec4899" : "33000000"
+            opacity: control.lifted ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: Theme.easeMs } }
+        }
+        ShadowBox {
+            radius: parent.radius
+            blur: parent.start ? 28 : 20
+            offsetY: parent.start ? 8 : 0
+            colour: parent.start ? "99ec4899" : control.variant === "danger" ? "80f43f5e" : "80ec4899"
+            opacity: control.lifted ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: Theme.easeMs } }
         }
         GradientBox {
             anchors.fill: parent
-            radius: 12
+            radius: parent.radius
             visible: control.variant !== "secondary"
+            // The start button keeps its fill under the pointer.
             startColor: control.solidDanger ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 1)
+                      : parent.start ? Qt.rgba(236 / 255, 72 / 255, 153 / 255, 0.9)
                       : control.variant === "danger" && !control.lifted ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 0.8)
                       : Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 1 : 0.8)
             endColor: control.solidDanger ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 1)
+                    : parent.start ? Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.9)
                     : control.variant === "danger" && !control.lifted ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 0.8)
                     : Qt.rgba(139 / 255, 92 / 255, 246 / 255, control.lifted ? 1 : 0.8)
             borderColor: Theme.glassBorderLight
@@ -58,7 +70,7 @@ Button {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 12
+            radius: parent.radius
             visible: control.variant === "secondary"
             color: control.lifted ? Theme.glassBgHover : Theme.glassBg
             border.width: 1

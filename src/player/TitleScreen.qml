@@ -378,6 +378,7 @@ Rectangle {
                     objectName: "startPlayerBtn"
                     Layout.fillWidth: true
                     text: "🎬 観賞を開始する"
+                    variant: "start"
                     fontRem: 1
                     font.weight: Font.Bold
                     verticalPadding: 12

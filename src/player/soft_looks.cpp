@@ -73,14 +73,19 @@ QImage roundedShadow(int radius, double sigma, QColor colour, int offsetY)
     // middle row and column can be stretched without changing the corners.
     const int pad = blurPadding(sigma);
     const int box = 2 * (radius + pad) + 2;
-    const int side = box + 2 * pad;
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    return boxShadow(QSize(box, box), radius, sigma, colour, offsetY);
+}
+
+QImage boxShadow(QSize box, int radius, double sigma, QColor colour, int offsetY)
+{
+    const int pad = blurPadding(sigma);
+    QImage image(box + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawRoundedRect(QRectF(pad, pad, box, box), radius, radius);
+    p.drawRoundedRect(QRectF(pad, pad, box.width(), box.height()), radius, radius);
     p.end();
     blurPremultiplied(image, sigma);
     // A shadow lies outside its box only: where the box stands (offsetY above the
@@ -90,7 +95,7 @@ QImage roundedShadow(int radius, double sigma, QColor colour, int offsetY)
     cut.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     cut.setPen(Qt::NoPen);
     cut.setBrush(Qt::black);
-    cut.drawRoundedRect(QRectF(pad, pad - offsetY, box, box), radius, radius);
+    cut.drawRoundedRect(QRectF(pad, pad - offsetY, box.width(), box.height()), radius, radius);
     return image;
 }
 
@@ -108,6 +113,9 @@ QImage SoftLooksProvider::requestImage(const QString& id, QSize* size, const QSi
         image = blurredDisc(parts[1].toInt(), colourFrom(parts[3]), colourFrom(parts[4]), parts[2].toDouble(), 4);
     else if (parts.size() == 5 && parts[0] == u"shadow")
         image = roundedShadow(parts[1].toInt(), parts[2].toDouble(), colourFrom(parts[4]), parts[3].toInt());
+    else if (parts.size() == 7 && parts[0] == u"boxshadow")
+        image = boxShadow(QSize(parts[1].toInt(), parts[2].toInt()), parts[3].toInt(), parts[4].toDouble(),
+            colourFrom(parts[6]), parts[5].toInt());
     if (size)
         *size = image.size();
     return image;

@@ -24,9 +24,13 @@ QImage blurredDisc(int diameter, QColor inner, QColor outer, double sigma, int d
 // shadowSliceBorder(). offsetY must not exceed the blur's room (3 sigma).
 QImage roundedShadow(int radius, double sigma, QColor colour, int offsetY = 0);
 int shadowSliceBorder(int radius, double sigma);
+// The same shadow for one box size, for boxes too small to slice (smaller than
+// 2 * (radius + 3 sigma) across): the picture is the box's plus the blur's room.
+QImage boxShadow(QSize box, int radius, double sigma, QColor colour, int offsetY = 0);
 
 // Serves "image://looks/disc/DIAMETER/SIGMA/INNER/OUTER" (colours as #aarrggbb)
-// and "image://looks/shadow/RADIUS/SIGMA/OFFSETY/COLOUR".
+// "image://looks/shadow/RADIUS/SIGMA/OFFSETY/COLOUR" and
+// "image://looks/boxshadow/WIDTH/HEIGHT/RADIUS/SIGMA/OFFSETY/COLOUR".
 class SoftLooksProvider : public QQuickImageProvider {
 public:
     SoftLooksProvider() : QQuickImageProvider(QQuickImageProvider::Image) { }
