@@ -2,11 +2,14 @@
 # The window's frame rate while recording against not recording: a 720p video under a
 # storm of about 300 comments on screen, in a 1280 x 720 window on a virtual display,
 # RUNS runs each (default 3); prints each run's figures and the medians.
-# Usage: bench/player/window_recording.sh [PROGRAM] [RUNS]
+# Usage: bench/player/window_recording.sh [PROGRAM] [RUNS] [WIDTHxHEIGHT] [MODES]
+# MODES: "play record" (default), or "play" alone to measure the window's looks.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="${1:-$here/../../build/bin/lumaflux-radur}"
 runs="${2:-3}"
+size="${3:-1280x720}"
+modes="${4:-play record}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 source "$here/../../tools/test-audio.sh"
@@ -29,8 +32,8 @@ PY
 frames_per_second() {  # run the window for 12 s; print its shown frames per second
     local home="$work/home-$RANDOM"
     mkdir -p "$home"
-    HOME="$home" xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$work/clip.mp4" "$work/storm.json" \
-        --window-size 1280x720 --action close-title --action "$1" --quit-after 12000 --frame-stats 2>/dev/null |
+    HOME="$home" xvfb-run -a -s "-screen 0 2560x1600x24" "$program" "$work/clip.mp4" "$work/storm.json" \
+        --window-size "$size" --action close-title --action "$1" --quit-after 12000 --frame-stats 2>/dev/null |
         sed -n 's/.*(\([0-9.]*\) per second).*/\1/p'
     local take="$home/Downloads/recorded_comment_video.webm"
     if [[ -f "$take" ]]; then  # the take's own pictures per second, to stderr
@@ -41,7 +44,7 @@ frames_per_second() {  # run the window for 12 s; print its shown frames per sec
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
-for mode in play record; do
+for mode in $modes; do
     results=()
     for _ in $(seq "$runs"); do results+=("$(frames_per_second "$mode")"); done
     echo "$mode: ${results[*]} frames/s, median $(printf '%s\n' "${results[@]}" | median)"
