@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Lumaflux.Player
 import Lumaflux.Chat
 
@@ -39,12 +38,10 @@ Window {
         toolTipText: Theme.textMain
     }
 
-    // Everything the title screen covers, drawn blurred while it shows.
+    // Everything the title screen covers.
     Item {
     id: page
     anchors.fill: parent
-    layer.enabled: titleScreen.visible
-    layer.effect: FastBlur { radius: 20 }
 
     Backdrop { anchors.fill: parent }
 
@@ -177,6 +174,19 @@ Window {
             main.session.openDroppedFiles(drop.urls)
             drop.acceptProposedAction()
         }
+    }
+
+    // The page seen through the title screen, blurred by 20 px, fading in and
+    // out with it.
+    PageBlur {
+        objectName: "titlePageBlur"
+        anchors.fill: parent
+        z: 499
+        source: page
+        blur: 20
+        live: titleScreen.visible
+        visible: titleScreen.visible
+        opacity: titleScreen.opacity
     }
 
     TitleScreen {

@@ -12,14 +12,26 @@ Rectangle {
     readonly property StageController controller: session.stage
     readonly property string iconPlay: "M8 5v14l11-7z"
     readonly property string iconPause: "M6 5h4v14H6zM14 5h4v14h-4z"
+    // The content is clipped to the inside of the rounded border.
+    readonly property int borderWidth: controller.fullscreen ? 0 : 1
+    readonly property real innerRadius: Math.max(0, radius - borderWidth)
     // Where the picture goes; the overlay renderer fills it.
     property alias frameBox: videoFrame
 
     color: "black"
     radius: controller.fullscreen ? 0 : 16
-    border.width: controller.fullscreen ? 0 : 1
-    border.color: Theme.glassBorder
     clip: true
+
+    // The border lies over the stage's own black, as a page draws it, and
+    // nothing inside covers it.
+    Rectangle {
+        z: 10
+        anchors.fill: parent
+        color: "transparent"
+        radius: stage.radius
+        border.width: stage.borderWidth
+        border.color: Theme.glassBorder
+    }
 
     // The frame box, placed by the fitting; it fills the stage until then.
     Item {
@@ -27,27 +39,27 @@ Rectangle {
         objectName: "videoFrame"
         readonly property rect box: stage.session.frameBox
         readonly property bool fitted: box.width > 0 && box.height > 0
-        x: stage.border.width + (fitted ? box.x : 0)
-        y: stage.border.width + (fitted ? box.y : 0)
-        width: fitted ? box.width : stage.width - 2 * stage.border.width
-        height: fitted ? box.height : stage.height - 2 * stage.border.width
-        Rectangle { anchors.fill: parent; color: "black" }
+        x: stage.borderWidth + (fitted ? box.x : 0)
+        y: stage.borderWidth + (fitted ? box.y : 0)
+        width: fitted ? box.width : stage.width - 2 * stage.borderWidth
+        height: fitted ? box.height : stage.height - 2 * stage.borderWidth
     }
     // Fitting follows every change of the stage's inner size.
-    onWidthChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))
-    onHeightChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * border.width), Math.floor(height - 2 * border.width)))
+    onWidthChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * borderWidth), Math.floor(height - 2 * borderWidth)))
+    onHeightChanged: session.resizeCanvas(Qt.size(Math.floor(width - 2 * borderWidth), Math.floor(height - 2 * borderWidth)))
 
     Item {
         id: noVideoPlaceholder
         objectName: "noVideoPlaceholder"
         anchors.fill: parent
-        anchors.margins: stage.border.width
+        anchors.margins: stage.borderWidth
         visible: stage.controller.placeholderVisible
 
         Shape {
             id: placeholderShape
             anchors.fill: parent
             readonly property real r: Math.sqrt(width * width + height * height) / 2
+            readonly property real cr: stage.innerRadius
             ShapePath {
                 strokeWidth: -1
                 fillGradient: RadialGradient {
@@ -58,11 +70,15 @@ Rectangle {
                     GradientStop { position: 0.8; color: "#080b14" }
                     GradientStop { position: 1; color: "#080b14" }
                 }
-                startX: 0; startY: 0
-                PathLine { x: placeholderShape.width; y: 0 }
-                PathLine { x: placeholderShape.width; y: placeholderShape.height }
-                PathLine { x: 0; y: placeholderShape.height }
-                PathLine { x: 0; y: 0 }
+                startX: placeholderShape.cr; startY: 0
+                PathLine { x: placeholderShape.width - placeholderShape.cr; y: 0 }
+                PathArc { x: placeholderShape.width; y: placeholderShape.cr; radiusX: placeholderShape.cr; radiusY: placeholderShape.cr }
+                PathLine { x: placeholderShape.width; y: placeholderShape.height - placeholderShape.cr }
+                PathArc { x: placeholderShape.width - placeholderShape.cr; y: placeholderShape.height; radiusX: placeholderShape.cr; radiusY: placeholderShape.cr }
+                PathLine { x: placeholderShape.cr; y: placeholderShape.height }
+                PathArc { x: 0; y: placeholderShape.height - placeholderShape.cr; radiusX: placeholderShape.cr; radiusY: placeholderShape.cr }
+                PathLine { x: 0; y: placeholderShape.cr }
+                PathArc { x: placeholderShape.cr; y: 0; radiusX: placeholderShape.cr; radiusY: placeholderShape.cr }
             }
         }
         Column {
@@ -102,6 +118,9 @@ Rectangle {
             id: commentCanvas
             objectName: "commentCanvas"
             anchors.fill: parent
+            clipBox: Qt.rect(stage.borderWidth - parent.x, stage.borderWidth - parent.y,
+                             stage.width - 2 * stage.borderWidth, stage.height - 2 * stage.borderWidth)
+            clipRadius: stage.innerRadius
             Component.onCompleted: stage.session.attachOverlay(commentCanvas)
         }
     }
@@ -126,20 +145,31 @@ Rectangle {
     }
 
     // The center icon: pops and fades with each playback command, above the control bar.
-    Rectangle {
+    Item {
         id: centerPopupIcon
         objectName: "centerPopupIcon"
         z: 2
         anchors.centerIn: parent
         width: 84
         height: 84
-        radius: 42
-        color: Qt.rgba(1, 1, 1, 0.1)
-        border.width: 1
-        border.color: Theme.glassBorderLight
         opacity: 0
         scale: 0.5
         ShadowBox { radius: 42; blur: 32; offsetY: 8; colour: "80000000" }
+        // Frosted: what lies behind, blurred by 12 px, under the light fill.
+        GlassPatch {
+            objectName: "centerIconGlass"
+            anchors.fill: parent
+            source: commentCanvas
+            blur: 12
+            radius: 42
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 42
+            color: Qt.rgba(1, 1, 1, 0.1)
+            border.width: 1
+            border.color: Theme.glassBorderLight
+        }
         Text {
             anchors.centerIn: parent
             text: stage.controller.centerSymbol
@@ -164,12 +194,22 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        anchors.margins: stage.borderWidth
         height: bars.implicitHeight + 22 + 16
         opacity: stage.controller.controlBarVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
 
+        // The buttons are frosted glass: the picture behind each, blurred by
+        // the theme's glass blur, under the bar's shade and the button's fill.
+        GlassPatch { objectName: "playBtnGlass"; source: commentCanvas; area: playBtn; blur: Theme.glassBlur; radius: 10 }
+        GlassPatch { objectName: "fullscreenBtnGlass"; source: commentCanvas; area: fullscreenBtn; blur: Theme.glassBlur; radius: 10 }
+
         Rectangle {
             anchors.fill: parent
+            // Only its lower corners show: the top of the shade is clear. A pixel
+            // tighter than the picture's cut, so no sliver of picture peeks out
+            // beside the shade's soft edge.
+            radius: Math.max(0, stage.innerRadius - 1)
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: 0.3; color: Qt.rgba(9 / 255, 13 / 255, 22 / 255, 0.3) }
@@ -261,6 +301,7 @@ Rectangle {
                     }
                 }
                 IconButton {
+                    id: fullscreenBtn
                     objectName: "fullscreenBtn"
                     property bool keepsCommandMenu: true
                     anchors.right: parent.right

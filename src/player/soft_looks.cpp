@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -97,6 +98,32 @@ QImage boxShadow(QSize box, int radius, double sigma, QColor colour, int offsetY
     cut.setBrush(Qt::black);
     cut.drawRoundedRect(QRectF(pad, pad - offsetY, box.width(), box.height()), radius, radius);
     return image;
+}
+
+QImage blurredBackdrop(const QImage& area, double sigma)
+{
+    if (area.isNull())
+        return {};
+    // A large blur leaves nothing finer than a few pixels: blur a smaller copy.
+    const int step = std::max(1, int(sigma / 4));
+    const QImage small = step > 1
+        ? area.scaled(std::max(1, (area.width() + step - 1) / step), std::max(1, (area.height() + step - 1) / step),
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        : area;
+    const double smallSigma = sigma * small.width() / area.width();
+    // Edge pixels repeated outwards: the blur reads only the area itself.
+    const int pad = blurPadding(smallSigma);
+    const QImage source = small.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage padded(source.width() + 2 * pad, source.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < padded.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(
+            source.constScanLine(std::clamp(y - pad, 0, source.height() - 1)));
+        auto* to = reinterpret_cast<QRgb*>(padded.scanLine(y));
+        for (int x = 0; x < padded.width(); ++x)
+            to[x] = from[std::clamp(x - pad, 0, source.width() - 1)];
+    }
+    blurPremultiplied(padded, smallSigma);
+    return padded.copy(pad, pad, source.width(), source.height());
 }
 
 static QColor colourFrom(const QString& text)

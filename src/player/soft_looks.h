@@ -28,6 +28,13 @@ int shadowSliceBorder(int radius, double sigma);
 // 2 * (radius + 3 sigma) across): the picture is the box's plus the blur's room.
 QImage boxShadow(QSize box, int radius, double sigma, QColor colour, int offsetY = 0);
 
+// What a frosted pane shows of the picture behind it: the area blurred by a
+// Gaussian of standard deviation sigma that reads nothing outside the area
+// (its edge pixels repeat outwards), as a page's backdrop blur does. Large
+// blurs are computed on a smaller copy: the result may be smaller than the
+// area, to be stretched back over it with smooth filtering.
+QImage blurredBackdrop(const QImage& area, double sigma);
+
 // Serves "image://looks/disc/DIAMETER/SIGMA/INNER/OUTER" (colours as #aarrggbb)
 // "image://looks/shadow/RADIUS/SIGMA/OFFSETY/COLOUR" and
 // "image://looks/boxshadow/WIDTH/HEIGHT/RADIUS/SIGMA/OFFSETY/COLOUR".

@@ -4,10 +4,86 @@
 #include "overlay_renderer.h"
 
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGImageNode>
 #include <QSGTexture>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumaflux {
+
+namespace {
+
+// The picture as up to three bands: the middle straight from the surface's
+// texture, and the top and bottom rows (where the rounded corners fall) as
+// small copies with the corners cut, so the surface is never touched.
+struct OverlayNode : QSGNode {
+    QSGImageNode* picture = nullptr;
+    QSGImageNode* top = nullptr;
+    QSGImageNode* bottom = nullptr;
+};
+
+// How much of the pixel centred at (x, y) lies inside the rounded box.
+double roundedBoxCoverage(double x, double y, const QRectF& box, double radius)
+{
+    if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+        return 0;
+    const double cx = std::clamp(x, box.left() + radius, box.right() - radius);
+    const double cy = std::clamp(y, box.top() + radius, box.bottom() - radius);
+    const double distance = std::hypot(x - cx, y - cy);
+    return std::clamp(radius - distance + 0.5, 0.0, 1.0);
+}
+
+// Rows [first, first + count) of the surface with everything outside the
+// rounded box (given in surface pixels) cleared, edges anti-aliased.
+QImage cornerBand(const QImage& surface, int first, int count, const QRectF& box, double radius)
+{
+    QImage band = surface.copy(0, first, surface.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < band.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(band.scanLine(y));
+        const double centreY = first + y + 0.5;
+        for (int x = 0; x < band.width(); ++x) {
+            const double cover = roundedBoxCoverage(x + 0.5, centreY, box, radius);
+            if (cover >= 1)
+                continue;
+            const QRgb p = row[x];
+            row[x] = qRgba(int(qRed(p) * cover + 0.5), int(qGreen(p) * cover + 0.5), int(qBlue(p) * cover + 0.5),
+                int(qAlpha(p) * cover + 0.5));
+        }
+    }
+    return band;
+}
+
+QSGImageNode* newImageNode(QQuickWindow* window)
+{
+    QSGImageNode* node = window->createImageNode();
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    return node;
+}
+
+void showBand(QSGImageNode*& node, OverlayNode* root, QQuickWindow* window, const QImage& band, const QRectF& rect)
+{
+    if (band.isNull()) {
+        if (node) {
+            root->removeChildNode(node);
+            delete node;
+            node = nullptr;
+        }
+        return;
+    }
+    const bool added = !node;
+    if (added)
+        node = newImageNode(window);
+    node->setTexture(window->createTextureFromImage(band));
+    node->setRect(rect);
+    // Joined to the tree only when complete: the software renderer reads a node's
+    // texture as soon as it is added.
+    if (added)
+        root->appendChildNode(node);
+}
+
+} // namespace
 
 OverlayItem::OverlayItem(QQuickItem* parent) : QQuickItem(parent)
 {
@@ -24,33 +100,91 @@ void OverlayItem::surfaceChanged()
 {
     m_dirty = true;
     update();
+    emit surfacePresented();
 }
 
-QSGNode* OverlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+void OverlayItem::setClipBox(const QRectF& box)
 {
-    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
-    if (!m_surface || m_surface->isNull() || width() <= 0 || height() <= 0) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = new QSGSimpleTextureNode;
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        m_dirty = true;
-    }
-    if (m_dirty) {
-        // The interface thread is blocked while the scene graph syncs: reading the surface is safe.
-        node->setTexture(window()->createTextureFromImage(*m_surface));
-        m_dirty = false;
-    }
+    if (box == m_clipBox)
+        return;
+    m_clipBox = box;
+    emit clipChanged();
+    m_dirty = true;
+    update();
+}
+
+void OverlayItem::setClipRadius(qreal radius)
+{
+    if (radius == m_clipRadius)
+        return;
+    m_clipRadius = radius;
+    emit clipChanged();
+    m_dirty = true;
+    update();
+}
+
+void OverlayItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    m_dirty = true;
+    update();
+}
+
+QRectF OverlayItem::shownRect() const
+{
+    if (!m_surface || m_surface->isNull())
+        return {};
     // Aspect kept and centred: the surface is the fitted picture, or the
     // 300 x 150 surface before the first fit.
     const QSizeF image = m_surface->size();
     const double scale = std::min(width() / image.width(), height() / image.height());
     const QSizeF shown = image * scale;
-    node->setRect(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown));
-    return node;
+    return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+QSGNode* OverlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+{
+    auto* root = static_cast<OverlayNode*>(oldNode);
+    if (!m_surface || m_surface->isNull() || width() <= 0 || height() <= 0) {
+        delete root;
+        return nullptr;
+    }
+    if (!root) {
+        root = new OverlayNode;
+        root->picture = newImageNode(window());
+        root->appendChildNode(root->picture);
+        m_dirty = true;
+    }
+    if (!m_dirty)
+        return root;
+    m_dirty = false;
+
+    // The interface thread is blocked while the scene graph syncs: reading the surface is safe.
+    const QRectF shown = shownRect();
+    const double pixelsPerUnit = m_surface->width() / shown.width();
+    const int rows = m_surface->height();
+    int topRows = 0;
+    int bottomFirst = rows;
+    QRectF clipInSurface;
+    double radius = 0;
+    if (m_clipRadius > 0 && !m_clipBox.isEmpty()) {
+        clipInSurface = QRectF((m_clipBox.topLeft() - shown.topLeft()) * pixelsPerUnit, m_clipBox.size() * pixelsPerUnit);
+        radius = m_clipRadius * pixelsPerUnit;
+        topRows = std::clamp(int(std::ceil(clipInSurface.top() + radius)), 0, rows);
+        bottomFirst = std::clamp(int(std::floor(clipInSurface.bottom() - radius)), topRows, rows);
+    }
+    const auto rowsRect = [&](int first, int count) {
+        return QRectF(shown.left(), shown.top() + first / pixelsPerUnit, shown.width(), count / pixelsPerUnit);
+    };
+    root->picture->setTexture(window()->createTextureFromImage(*m_surface));
+    root->picture->setSourceRect(QRectF(0, topRows, m_surface->width(), bottomFirst - topRows));
+    root->picture->setRect(rowsRect(topRows, bottomFirst - topRows));
+    showBand(root->top, root, window(),
+        topRows > 0 ? cornerBand(*m_surface, 0, topRows, clipInSurface, radius) : QImage(), rowsRect(0, topRows));
+    showBand(root->bottom, root, window(),
+        bottomFirst < rows ? cornerBand(*m_surface, bottomFirst, rows - bottomFirst, clipInSurface, radius) : QImage(),
+        rowsRect(bottomFirst, rows - bottomFirst));
+    return root;
 }
 
 OverlayFrameDriver::OverlayFrameDriver(

@@ -16,6 +16,7 @@ private slots:
     void discIsAGaussianBlurOfTheDisc();
     void discKeepsTheGradientsColours();
     void stretchedShadowMatchesTheShadowOfTheLargerBox();
+    void backdropIsAGaussianThatReadsOnlyItsArea();
 };
 
 void TestSoftLooks::discIsAGaussianBlurOfTheDisc()
@@ -109,6 +110,38 @@ void TestSoftLooks::stretchedShadowMatchesTheShadowOfTheLargerBox()
     // Gaussian edge gives; under the box: nothing.
     QVERIFY(std::abs(qAlpha(stretched.pixel(stretched.width() / 2, stretched.height() - pad)) - 179 / 2) <= 3);
     QCOMPARE(qAlpha(stretched.pixel(stretched.width() / 2, stretched.height() / 2)), 0);
+}
+
+// Upscales a small backdrop back over its area, as the scene draws it.
+static QImage overArea(const QImage& small, QSize area)
+{
+    return small.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void TestSoftLooks::backdropIsAGaussianThatReadsOnlyItsArea()
+{
+    // A sharp black-to-white edge blurred by sigma follows the normal
+    // distribution: half at the edge, 84 % one sigma into the white, 16 % one
+    // sigma into the black; the same for the deviations of every pane.
+    for (const double sigma : {12.0, 20.0, 28.0}) {
+        QImage step(600, 60, QImage::Format_ARGB32_Premultiplied);
+        step.fill(Qt::black);
+        QPainter(&step).fillRect(300, 0, 300, 60, Qt::white);
+        const QImage blurred = overArea(blurredBackdrop(step, sigma), step.size());
+        const auto level = [&](double x) { return qRed(blurred.pixel(int(x), 30)) / 255.0; };
+        const QString at
+            = QString("sigma %1: %2 %3 %4").arg(sigma).arg(level(300 - sigma)).arg(level(300)).arg(level(300 + sigma));
+        QVERIFY2(std::abs(level(300) - 0.5) < 0.06, qPrintable(at));
+        QVERIFY2(std::abs(level(300 + sigma) - 0.841) < 0.06, qPrintable(at));
+        QVERIFY2(std::abs(level(300 - sigma) - 0.159) < 0.06, qPrintable(at));
+    }
+    // Nothing outside the area darkens its edges: a flat pane stays flat to
+    // its last pixel, with full alpha.
+    QImage flat(40, 34, QImage::Format_ARGB32_Premultiplied);
+    flat.fill(QColor(200, 30, 60));
+    const QImage pane = overArea(blurredBackdrop(flat, 28), flat.size());
+    for (const QPoint p : {QPoint(0, 0), QPoint(39, 33), QPoint(20, 17)})
+        QCOMPARE(QColor(pane.pixel(p)), QColor(200, 30, 60));
 }
 
 QTEST_GUILESS_MAIN(TestSoftLooks)

@@ -41,6 +41,66 @@ private slots:
         QCOMPARE(QColor(shot.pixel(200, 150)), QColor(0, 0, 255));
     }
 
+    // The picture's corners are cut to the rounded box on screen only; the
+    // surface (which the recording takes) keeps them.
+    void cutsCornersToTheRoundedBox()
+    {
+        QQuickWindow window;
+        window.resize(400, 300);
+        window.setColor(Qt::black);
+        OverlayItem item(window.contentItem());
+        item.setSize(QSizeF(400, 300));
+        QImage surface(400, 300, QImage::Format_ARGB32_Premultiplied);
+        surface.fill(QColor(255, 255, 255));
+        item.setSurface(&surface);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage shot = window.grabWindow();
+        QCOMPARE(qRed(shot.pixel(0, 0)), 255);
+        // Cut once the picture is already on screen (the bands join a live scene).
+        item.setClipBox(QRectF(0, 0, 400, 300));
+        item.setClipRadius(15);
+        shot = window.grabWindow();
+        struct Probe {
+            QPoint at;
+            bool white;
+        };
+        const Probe probes[] = {
+            {{0, 0}, false},
+            {{399, 0}, false},
+            {{0, 299}, false},
+            {{399, 299}, false},
+            {{3, 3}, false},
+            {{8, 8}, true},
+            {{15, 0}, true},
+            {{0, 15}, true},
+            {{200, 0}, true},
+            {{200, 150}, true},
+            {{391, 291}, true},
+            {{396, 296}, false},
+        };
+        for (const Probe& probe : probes)
+            QVERIFY2((qRed(shot.pixel(probe.at)) > 200) == probe.white,
+                qPrintable(
+                    QString("(%1, %2) red %3").arg(probe.at.x()).arg(probe.at.y()).arg(qRed(shot.pixel(probe.at)))));
+        // The rounded edge is anti-aliased: some pixel along the diagonal is part covered.
+        bool partial = false;
+        for (int d = 0; d < 8; ++d)
+            partial |= qRed(shot.pixel(d, d)) > 20 && qRed(shot.pixel(d, d)) < 235;
+        QVERIFY(partial);
+        QCOMPARE(QColor(surface.pixel(0, 0)), QColor(255, 255, 255));
+
+        // Letterboxed inside the box: the picture's corners are far from the
+        // rounded ones and stay whole; no radius, nothing is cut.
+        item.setClipBox(QRectF(0, -40, 400, 380));
+        shot = window.grabWindow();
+        QCOMPARE(qRed(shot.pixel(0, 0)), 255);
+        item.setClipBox(QRectF(0, 0, 400, 300));
+        item.setClipRadius(0);
+        shot = window.grabWindow();
+        QCOMPARE(qRed(shot.pixel(0, 0)), 255);
+    }
+
     void windowFramesDriveTheLoop()
     {
         QQuickWindow window;
