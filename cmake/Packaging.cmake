@@ -15,7 +15,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-window, \
 qml6-module-qtquick-layouts, qml6-module-qtquick-controls, qml6-module-qtquick-templates, \
 qml6-module-qtquick-dialogs, qml6-module-qtqml-models, qml6-module-qt-labs-platform, \
-qml6-module-qt-labs-folderlistmodel, qml6-module-qt5compat-graphicaleffects, qml6-module-qtquick-shapes, \
+qml6-module-qt-labs-folderlistmodel, qml6-module-qtquick-shapes, \
 qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk, fonts-noto-color-emoji, fonts-roboto")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin, speech-dispatcher-espeak-ng")
 include(CPack)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Lumaflux.Chat
 
 // The live-chat panel: the header, the list of chat lines that follows
@@ -139,15 +138,7 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
-        RectangularGlow {
-            anchors.fill: jumpFill
-            anchors.topMargin: 2
-            anchors.bottomMargin: -2
-            glowRadius: 8
-            spread: 0
-            cornerRadius: 18 + glowRadius
-            color: Qt.rgba(0, 0, 0, 0.6)
-        }
+        ShadowBox { box: jumpFill; radius: 18; blur: 10; offsetY: 2; colour: "99000000" }
         Rectangle {
             id: jumpFill
             anchors.fill: parent

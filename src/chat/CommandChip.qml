@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // One chip of the command menu; the chosen one glows in the accent gradient.
 Item {
@@ -14,12 +13,11 @@ Item {
     scale: active ? 1.04 : 1
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
-    RectangularGlow {
-        anchors.fill: parent
-        glowRadius: 12
-        spread: 0
-        cornerRadius: 6 + glowRadius
-        color: Qt.rgba(251 / 255, 113 / 255, 133 / 255, 0.85)
+    // The glow 0 0 12 px in the pink at 0.85.
+    ShadowBox {
+        radius: 6
+        blur: 12
+        colour: "d9fb7185"
         opacity: chip.active ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
@@ -38,16 +36,11 @@ Item {
         opacity: chip.active ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
-        LinearGradient {
+        GradientBox {
             anchors.fill: parent
-            readonly property real half: (width + height) * Math.SQRT1_2 / 2
-            start: Qt.point(width / 2 - half * Math.SQRT1_2, height / 2 - half * Math.SQRT1_2)
-            end: Qt.point(width / 2 + half * Math.SQRT1_2, height / 2 + half * Math.SQRT1_2)
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#fb7185" }
-                GradientStop { position: 1; color: "#818cf8" }
-            }
-            source: Rectangle { width: chip.width; height: chip.height; radius: 6 }
+            radius: 6
+            startColor: "#fb7185"
+            endColor: "#818cf8"
         }
         Rectangle {
             anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Lumaflux.Chat
 
 // The command menu: three categories of chips; a chip click chooses its
@@ -13,15 +12,7 @@ Item {
     width: Math.max(200, column.implicitWidth + 24)
     height: column.implicitHeight + 24
 
-    RectangularGlow {
-        anchors.fill: fill
-        anchors.topMargin: 10
-        anchors.bottomMargin: -10
-        glowRadius: 24
-        spread: 0
-        cornerRadius: 14 + glowRadius
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
+    ShadowBox { box: fill; radius: 14; blur: 30; offsetY: 10; colour: "99000000" }
     Rectangle {
         id: fill
         anchors.fill: parent

@@ -59,6 +59,13 @@ CommandLine parseCommandLine(const QStringList& args)
             cl.windowSize = QSize(w, h);
         } else if (arg == u"--frame-stats") {
             cl.frameStats = true;
+        } else if (arg == u"--scene-graph") {
+            cl.sceneGraph = i + 1 < args.size() ? args[++i] : QString();
+            if (cl.sceneGraph != u"auto" && cl.sceneGraph != u"software" && cl.sceneGraph != u"hardware") {
+                cl.mode = CommandLine::Mode::Error;
+                cl.error = QStringLiteral("--scene-graph needs auto, software or hardware");
+                return cl;
+            }
         } else if (arg == u"--action" && i + 1 < args.size()) {
             cl.actions << args[++i];
         } else if (arg.startsWith(u"--")) {
@@ -93,6 +100,13 @@ QString helpText()
                           "                        video-dialog, comments-dialog, font-dialog,\n"
                           "                        color-dialog (repeatable)\n"
                           "      --frame-stats     print the window's frame timing when it closes\n"
+                          "      --scene-graph auto|software|hardware\n"
+                          "                        how the window is drawn. auto (the default): Qt Quick's\n"
+                          "                        software renderer when OpenGL is only a software\n"
+                          "                        rasteriser (llvmpipe, softpipe, SwiftShader, ...), the\n"
+                          "                        graphics card otherwise. The environment variable\n"
+                          "                        LUMAFLUX_SCENE_GRAPH takes the same words; the option\n"
+                          "                        wins over it, and QT_QUICK_BACKEND over both.\n"
                           "\n"
                           "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
                           "      Imports the comment file and writes it as the player's JSON or CSV export\n"

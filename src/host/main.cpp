@@ -5,12 +5,13 @@
 #include "app_resources.h"
 #include "command_line.h"
 #include "dpi_awareness.h"
+#include "emoji_fallback.h"
 #include "export_command.h"
 #include "frame_stats.h"
-#include "emoji_fallback.h"
 #include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
+#include "scene_graph_choice.h"
 #include "snapshot_command.h"
 
 #include <QDir>
@@ -124,6 +125,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(config.identifier);
     QGuiApplication::setWindowIcon(applicationIcon());
 
+    // Before the first window: the scene graph cannot change afterwards.
+    const QString sceneGraph = applySceneGraphChoice(parseSceneGraphRequest(commandLine.sceneGraph));
     applyPageLook();
     installQtTranslations();
     PlayerSession session;
@@ -173,7 +176,9 @@ int main(int argc, char* argv[])
         frameStats.watch(window.window);
     QObject::connect(window.window, &QWindow::visibleChanged, [&](bool visible) {
         if (!visible && commandLine.frameStats)
-            std::fputs(frameStats.report(session.renderer().framesDrawn()).toLocal8Bit().constData(), stdout);
+            std::fputs(
+                (sceneGraph + u'\n' + frameStats.report(session.renderer().framesDrawn())).toLocal8Bit().constData(),
+                stdout);
     });
 
     if (commandLine.quitAfterMs >= 0) {

@@ -43,7 +43,15 @@ Window {
     id: page
     anchors.fill: parent
 
-    Backdrop { anchors.fill: parent }
+    // The page's background and its drifting blobs hold nothing finer than
+    // their blur: drawn each frame at a quarter of the window's size and
+    // stretched, they cost a sixteenth of the pixels (and one layer, not three).
+    Backdrop {
+        anchors.fill: parent
+        layer.enabled: true
+        layer.smooth: true
+        layer.textureSize: Qt.size(Math.ceil(width / 4), Math.ceil(height / 4))
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Lumaflux.Player
+import Lumaflux.Chat
 
 // The stage: the picture box with its placeholder, the center icon and the
 // overlay control bar. Behaviour lives in the stage controller.
@@ -31,6 +32,24 @@ Rectangle {
         radius: stage.radius
         border.width: stage.borderWidth
         border.color: Theme.glassBorder
+    }
+
+    // Opaque black over all of the inside but the rounded corners: the scene
+    // graph then skips everything behind the stage (the page, the blobs, the
+    // card), which saves much of each frame where OpenGL has no graphics card.
+    Rectangle {
+        x: stage.borderWidth
+        y: stage.borderWidth + stage.innerRadius
+        width: stage.width - 2 * stage.borderWidth
+        height: stage.height - 2 * (stage.borderWidth + stage.innerRadius)
+        color: "black"
+    }
+    Rectangle {
+        x: stage.borderWidth + stage.innerRadius
+        y: stage.borderWidth
+        width: stage.width - 2 * (stage.borderWidth + stage.innerRadius)
+        height: stage.height - 2 * stage.borderWidth
+        color: "black"
     }
 
     // The frame box, placed by the fitting; it fills the stage until then.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Lumaflux.Player
+import Lumaflux.Chat
 
 // The left panel's card: the stage and the row of controls under it.
 Rectangle {

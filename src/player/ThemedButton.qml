@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Player
+import Lumaflux.Chat
 
 // The button styles: "primary" (pink to violet), "secondary" (glass), "danger"
 // (rose to crimson) and "start" (the title screen's start button). Under the

@@ -1,11 +1,13 @@
 #include "colour_glyphs.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -13,54 +15,123 @@ namespace lumaflux {
 
 namespace {
 
-// A colour glyph ignores the pen: drawn in black and in white it comes out
-// the same. (Asking Qt for its outline instead would spoil the emoji font's
-// measuring and drawing for the rest of the program.)
-bool rendersInOwnColours(const QFont& font, const QString& cluster)
+// True for a face that keeps its glyphs as colour pictures (bitmaps or
+// layered colour tables). Such a face must never be asked for glyph outlines:
+// Qt's engine for it then measures and draws wrongly for the rest of the
+// program, in every view that shares it.
+bool isColourFace(const QRawFont& face)
 {
-    const QFontMetricsF metrics(font);
-    const QSize size(int(std::ceil(metrics.horizontalAdvance(cluster))) + 4,
-        int(std::ceil(metrics.ascent() + metrics.descent())) + 4);
-    QImage drawn[2];
-    for (int i = 0; i < 2; ++i) {
-        drawn[i] = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        drawn[i].fill(Qt::transparent);
-        QPainter painter(&drawn[i]);
-        painter.setFont(font);
-        painter.setPen(i == 0 ? Qt::black : Qt::white);
-        painter.drawText(QPointF(2, 2 + metrics.ascent()), cluster);
-    }
-    bool inked = false;
-    for (int y = 0; y < size.height(); ++y) {
-        const QRgb* a = reinterpret_cast<const QRgb*>(drawn[0].constScanLine(y));
-        const QRgb* b = reinterpret_cast<const QRgb*>(drawn[1].constScanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            if (a[x] != b[x])
-                return false;
-            inked = inked || a[x] != 0;
-        }
-    }
-    return inked;
+    static QHash<QString, bool> known; // interface thread only
+    const QString key = face.familyName() + QChar(0) + face.styleName();
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    const bool colour = !face.fontTable("CBDT").isEmpty() || !face.fontTable("COLR").isEmpty()
+        || !face.fontTable("sbix").isEmpty() || !face.fontTable("SVG ").isEmpty();
+    return *known.insert(key, colour);
 }
 
-bool isColourCluster(const QFont& font, const QString& cluster)
+// Text as Qt shapes it on one line: its glyph runs (positions from the line's
+// top) and the line's ascent. Shaping asks no face for outlines.
+struct Shaped {
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+};
+Shaped shape(const QFont& font, const QString& text)
 {
-    // Kana, kanji and Latin letters are never emoji: only the candidates are drawn to find out.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return {};
+    }
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return Shaped{layout.glyphRuns(), line.ascent()};
+}
+
+// The comment's font with the colour face alone, for drawing and measuring emoji.
+QFont colourFont(const QFont& font, const QString& face)
+{
+    QFont colour = font;
+    colour.setFamilies({face});
+    return colour;
+}
+
+// The installed colour emoji face, or an empty name.
+const QString& systemColourFace()
+{
+    static const QString face = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Twemoji"})
+            if (installed.contains(QLatin1String(name)))
+                return QString::fromLatin1(name);
+        return QString();
+    }();
+    return face;
+}
+
+// Marks that make a cluster an emoji whatever face the text asks for: the
+// emoji presentation selector, the keycap, skin tones and flag letters.
+bool isEmojiSequence(const QString& cluster)
+{
+    for (const char32_t u : cluster.toUcs4())
+        if (u == 0xfe0f || u == 0x20e3 || (u >= 0x1f3fb && u <= 0x1f3ff) || (u >= 0x1f1e6 && u <= 0x1f1ff))
+            return true;
+    return false;
+}
+
+// The colour face a cluster is drawn from, or an empty name when it has no
+// colour glyph. A cluster Qt gives partly in colour (a hand in a text face
+// with a colour skin tone) counts as colour and is drawn whole from that face.
+QString colourFaceOf(const QFont& font, const QString& cluster)
+{
+    // Kana, kanji and Latin letters are never emoji: only the candidates are shaped.
     if (cluster.trimmed().isEmpty() || !mayHoldColourGlyphs(cluster))
-        return false;
-    static QHash<QString, bool> known; // interface thread only
+        return {};
+    static QHash<QString, QString> known; // interface thread only
     const QString key = font.key() + QChar(0) + cluster;
     if (const auto it = known.constFind(key); it != known.cend())
         return *it;
     if (known.size() > 4096)
         known.clear();
-    return *known.insert(key, rendersInOwnColours(font, cluster));
+    QString face;
+    for (const QGlyphRun& run : shape(font, cluster).runs)
+        if (isColourFace(run.rawFont())) {
+            face = run.rawFont().familyName();
+            break;
+        }
+    // A keycap or a selector the text face takes as plain characters: still an emoji.
+    if (face.isEmpty() && isEmojiSequence(cluster) && !systemColourFace().isEmpty()) {
+        for (const QGlyphRun& run : shape(colourFont(font, systemColourFace()), cluster).runs)
+            if (isColourFace(run.rawFont()))
+                face = run.rawFont().familyName();
+    }
+    return *known.insert(key, face);
+}
+
+// Outlines of the text's glyphs from origin (the left end of the baseline),
+// leaving out glyphs of colour faces.
+void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
+{
+    const Shaped shaped = shape(font, text);
+    const QPointF lineTop = origin - QPointF(0, shaped.ascent);
+    for (const QGlyphRun& run : shaped.runs) {
+        const QRawFont face = run.rawFont();
+        if (isColourFace(face))
+            continue;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(face.pathForGlyph(glyphs[i]).translated(lineTop + positions[i]));
+    }
 }
 
 struct Cluster {
     QString text;
     double pen = 0;
-    bool colour = false;
+    QString colourFace; // empty for ordinary text
+    bool colour() const { return !colourFace.isEmpty(); }
 };
 
 // Grapheme clusters with their pens: runs of ordinary text measured whole (so
@@ -75,12 +146,12 @@ std::vector<Cluster> layOut(const QFont& font, const QString& text, double* widt
     for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
         const qsizetype end = finder.position();
         Cluster c{text.mid(start, end - start)};
-        c.colour = isColourCluster(font, c.text);
-        if (c.colour) {
+        c.colourFace = colourFaceOf(font, c.text);
+        if (c.colour()) {
             runStart += metrics.horizontalAdvance(run);
             run.clear();
             c.pen = runStart;
-            runStart += metrics.horizontalAdvance(c.text);
+            runStart += QFontMetricsF(colourFont(font, c.colourFace)).horizontalAdvance(c.text);
         } else {
             c.pen = runStart + metrics.horizontalAdvance(run);
             run += c.text;
@@ -122,8 +193,11 @@ ColourGlyphs findColourGlyphs(const QFont& font, const QString& text, QPointF or
     if (!mayHoldColourGlyphs(text))
         return found;
     for (const Cluster& c : layOut(font, text, nullptr))
-        if (c.colour)
+        if (c.colour()) {
+            if (found.glyphs.empty())
+                found.font = colourFont(font, c.colourFace);
             found.glyphs.push_back(ColourGlyph{c.text, origin + QPointF(c.pen, 0)});
+        }
     return found;
 }
 
@@ -134,18 +208,20 @@ QPainterPath textPath(const QFont& font, const QString& text, QPointF origin)
         path.addText(origin, font, text);
         return path;
     }
+    // Only through shaping: a symbol without a text glyph falls back to the colour
+    // face, which must not be asked for outlines.
     // Ordinary runs between colour glyphs, each from its own pen.
     const std::vector<Cluster> clusters = layOut(font, text, nullptr);
     for (size_t i = 0; i < clusters.size();) {
-        if (clusters[i].colour) {
+        if (clusters[i].colour()) {
             ++i;
             continue;
         }
         QString run;
         const double pen = clusters[i].pen;
-        for (; i < clusters.size() && !clusters[i].colour; ++i)
+        for (; i < clusters.size() && !clusters[i].colour(); ++i)
             run += clusters[i].text;
-        path.addText(origin + QPointF(pen, 0), font, run);
+        addOutlines(path, font, run, origin + QPointF(pen, 0));
     }
     return path;
 }

@@ -39,17 +39,29 @@ double roundedBoxCoverage(double x, double y, const QRectF& box, double radius)
 QImage cornerBand(const QImage& surface, int first, int count, const QRectF& box, double radius)
 {
     QImage band = surface.copy(0, first, surface.width(), count).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = band.width();
+    // Between the corners a row is either wholly inside or wholly outside.
+    const int straightFrom = std::clamp(int(std::ceil(box.left() + radius)), 0, width);
+    const int straightTo = std::clamp(int(std::floor(box.right() - radius)), straightFrom, width);
     for (int y = 0; y < band.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(band.scanLine(y));
         const double centreY = first + y + 0.5;
-        for (int x = 0; x < band.width(); ++x) {
+        const auto cut = [&](int x) {
             const double cover = roundedBoxCoverage(x + 0.5, centreY, box, radius);
             if (cover >= 1)
-                continue;
+                return;
             const QRgb p = row[x];
             row[x] = qRgba(int(qRed(p) * cover + 0.5), int(qGreen(p) * cover + 0.5), int(qBlue(p) * cover + 0.5),
                 int(qAlpha(p) * cover + 0.5));
+        };
+        if (centreY < box.top() || centreY > box.bottom()) {
+            std::fill(row, row + width, 0);
+            continue;
         }
+        for (int x = 0; x < straightFrom; ++x)
+            cut(x);
+        for (int x = straightTo; x < width; ++x)
+            cut(x);
     }
     return band;
 }

@@ -28,6 +28,11 @@ struct OpenWindow {
             keys = std::make_unique<KeyboardRouter>(*window, *session->stage());
             if (!QTest::qWaitForWindowExposed(window))
                 qWarning("the window was not exposed in time");
+            // Keys go to the active window (on a real display too, where no
+            // window manager gives it the focus).
+            window->requestActivate();
+            if (!QTest::qWaitForWindowActive(window))
+                qWarning("the window did not become active in time");
         }
     }
     // By object name, in the object tree or, for items a repeater made, in the item tree.

@@ -4,6 +4,7 @@
 #include "keyboard_router.h"
 #include "main_window.h"
 #include "overlay_item.h"
+#include "page_blur.h"
 #include "player_session.h"
 
 #include "media_fixtures.h"
@@ -12,12 +13,13 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QQmlApplicationEngine>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QQuickItem>
+#include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
@@ -85,6 +87,7 @@ private slots:
     // Any warning from the program's own views (a failed binding, a missing
     // property) fails the test that causes it.
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qt/qml/Lumaflux/"))); }
+    void drawnByTheSceneGraphAskedWithEveryLook();
     void layoutWidths_data();
     void layoutWidths();
     void theaterModeGivesTheStageTheRow();
@@ -276,6 +279,35 @@ void TestViews::spaceTypesInTextFieldsAndCheckboxesDropFocus()
 
 // Inside settings items the check-box labels take the items' heading text:
 // 0.82 rem, weight 600; elsewhere they keep the toggle label's 0.85 rem.
+// These tests run on both scene graphs (ctest runs them twice); this one makes
+// sure each run is drawn by the path it names and that the looks computed on
+// the CPU show on it: the title screen's blurred page of the blobs and cards.
+void TestViews::drawnByTheSceneGraphAskedWithEveryLook()
+{
+    const QByteArray expected = qgetenv("LUMAFLUX_TEST_SCENE_GRAPH");
+    if (expected.isEmpty())
+        QSKIP("this run names no scene graph");
+    OpenWindow w;
+    QVERIFY(w.window);
+    const QSGRendererInterface::GraphicsApi api = w.window->rendererInterface()->graphicsApi();
+    QCOMPARE(QByteArray(api == QSGRendererInterface::Software ? "software"
+                     : api == QSGRendererInterface::OpenGL    ? "opengl"
+                                                              : "other"),
+        expected);
+
+    auto* pageBlur = qobject_cast<PageBlur*>(w.item("titlePageBlur"));
+    QVERIFY(pageBlur);
+    QTRY_VERIFY(pageBlur->snapshots() >= 1);
+    // The page behind the title screen: navy with the blobs' colour, never black.
+    const QImage page = pageBlur->picture();
+    double level = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            level += qGray(page.pixel(x, y));
+    QVERIFY2(level / (page.width() * page.height()) > 8,
+        qPrintable(QString::number(level / (page.width() * page.height()))));
+}
+
 void TestViews::checkBoxLabelsInSettingsItemsAreSemiBold()
 {
     OpenWindow w;
@@ -356,7 +388,8 @@ void TestViews::keysReachPlaybackAfterClicksOnTheStageOrARow()
         QTRY_COMPARE(player.paused(), !wasPaused);
     else // 5 s on, or the end of the short clip
         QTRY_VERIFY(player.currentTime() >= std::min(wasAt + 4, player.duration() - 0.5));
-    QCOMPARE(w.item("searchInput")->property("text").toString(), before == u"row" || before == u"close" ? QStringLiteral("x") : QString());
+    QCOMPARE(w.item("searchInput")->property("text").toString(),
+        before == u"row" || before == u"close" ? QStringLiteral("x") : QString());
     QVERIFY(!w.item("ttsVoicePreset")->property("popup").value<QObject*>()->property("visible").toBool());
 }
 
@@ -426,7 +459,8 @@ void TestViews::viewsScrollByWheelNotByDragging()
     QVERIFY(w.window);
     QByteArray comments = "[";
     for (int i = 0; i < 100; ++i)
-        comments += QByteArray(i ? "," : "") + R"({"body":"コメント)" + QByteArray::number(i) + R"(","vposMs":)" + QByteArray::number(i * 1000) + "}";
+        comments += QByteArray(i ? "," : "") + R"({"body":"コメント)" + QByteArray::number(i) + R"(","vposMs":)"
+            + QByteArray::number(i * 1000) + "}";
     w.session->library().importBytes(comments + "]");
     if (!titleShown) {
         w.session->closeTitleModal();
@@ -461,7 +495,9 @@ void TestViews::stageShowsTheOverlayDrivenByTheWindow()
     const auto items = w.window->findChildren<OverlayItem*>();
     QCOMPARE(items.size(), 1);
     // It covers the frame box exactly.
-    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
     QCOMPARE(sceneRect(items.first()), sceneRect(w.item("videoFrame")));
     QTRY_VERIFY(w.session->renderer().framesDrawn() >= 3);
 }
@@ -546,8 +582,7 @@ void TestViews::choosersOpenWhereTheFilesAreAndSpeakJapanese()
     QObject* videoDialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
     QObject* commentDialog = w.window->findChild<QObject*>(QStringLiteral("jsonFileInput"));
     const auto folder = [](QObject* dialog) { return dialog->property("currentFolder").toUrl(); };
-    QCOMPARE(folder(videoDialog),
-             QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    QCOMPARE(folder(videoDialog), QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
     for (QObject* dialog : {videoDialog, commentDialog})
         QCOMPARE(dialog->property("nameFilters").toStringList().last(), QStringLiteral("すべてのファイル (*)"));
 
@@ -570,8 +605,9 @@ void TestViews::smallWindowsKeepEverythingReadable()
         QVERIFY(w.window);
         QQuickItem* bar = w.item("controlsBar");
         const QRectF shown = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
-        QVERIFY2(shown.bottom() <= w.item("leftPanel")->mapRectToScene(QRectF(0, 0, 1, w.item("leftPanel")->height())).bottom(),
-                 qPrintable(QStringLiteral("%1").arg(shown.bottom())));
+        QVERIFY2(shown.bottom()
+                <= w.item("leftPanel")->mapRectToScene(QRectF(0, 0, 1, w.item("leftPanel")->height())).bottom(),
+            qPrintable(QStringLiteral("%1").arg(shown.bottom())));
     }
     {
         OpenWindow w(QSize(640, 800));
@@ -588,7 +624,7 @@ void TestViews::smallWindowsKeepEverythingReadable()
         auto* label = choice->property("contentItem").value<QQuickItem*>();
         QTRY_COMPARE(label->property("text").toString(), QStringLiteral("📁 フォントファイル指定"));
         QVERIFY2(!label->property("truncated").toBool(),
-                 qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(label->implicitWidth())));
+            qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(label->implicitWidth())));
     }
 }
 
@@ -649,7 +685,7 @@ void TestViews::theFileChooserListsNamesLiterally()
     OpenWindow w;
     QVERIFY(w.window);
     w.session->openVideo(QUrl::fromLocalFile(file.fileName())); // the chooser opens in its folder
-    QTRY_VERIFY(!w.session->messageText().isEmpty());          // not a video
+    QTRY_VERIFY(!w.session->messageText().isEmpty());           // not a video
     w.session->dismissMessage();
     QObject* dialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
     QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
@@ -688,7 +724,7 @@ void TestViews::logoInTheHeaderAndTitleCard()
     const qreal offCentre = titleLogo->mapToScene(QPointF(titleLogo->width() / 2, 0)).x()
         - card->mapToScene(QPointF(card->width() / 2, 0)).x();
     QVERIFY2(qAbs(offCentre) <= 1, qPrintable(QString::number(offCentre))); // centred, to the pixel
-    QVERIFY(brightPixels(w.window, titleLogo) > 500); // inverted: the art is white
+    QVERIFY(brightPixels(w.window, titleLogo) > 500);                       // inverted: the art is white
 
     // The header: 40 px high (179 wide), the heading hidden; the image's glow
     // spreads around the link without taking room.
@@ -738,7 +774,8 @@ void TestViews::readOutsAndTableCellsUseTheBundledFace()
     QCOMPARE(family(w.item("currentTimeText")), face);
     QCOMPARE(family(w.item("durationTimeText")), face);
     QTRY_VERIFY(!itemsShowing(w.window, QStringLiteral("01:01")).isEmpty());
-    for (QQuickItem* cell : itemsShowing(w.window, QStringLiteral("01:01")) + itemsShowing(w.window, QStringLiteral("viewer_7")))
+    for (QQuickItem* cell :
+        itemsShowing(w.window, QStringLiteral("01:01")) + itemsShowing(w.window, QStringLiteral("viewer_7")))
         QCOMPARE(family(cell), face);
 }
 
