@@ -67,6 +67,15 @@ void TestCommandLine::forms_data()
     QTest::newRow("bad window size") << QStringList{"--window-size", "wide"} << error << ""
                                      << ""
                                      << "";
+    QTest::newRow("scene graph") << QStringList{"--scene-graph", "software", "v.mkv"} << player << "v.mkv"
+                                 << ""
+                                 << "";
+    QTest::newRow("bad scene graph") << QStringList{"--scene-graph", "gpu"} << error << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("scene graph without word") << QStringList{"--scene-graph"} << error << ""
+                                              << ""
+                                              << "";
     QTest::newRow("snapshot") << QStringList{"snapshot", "v.mp4", "c.json"} << int(CommandLine::Mode::Snapshot) << ""
                               << ""
                               << "";
@@ -86,6 +95,8 @@ void TestCommandLine::forms()
         QCOMPARE(cl.quitAfterMs, 300);
     if (args.contains(QStringLiteral("--frame-stats")))
         QVERIFY(cl.frameStats);
+    if (cl.mode == CommandLine::Mode::Player && args.contains(QStringLiteral("--scene-graph")))
+        QCOMPARE(cl.sceneGraph, QStringLiteral("software"));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)
