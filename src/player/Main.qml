@@ -44,13 +44,28 @@ Window {
     anchors.fill: parent
 
     // The page's background and its drifting blobs hold nothing finer than
-    // their blur: drawn each frame at a quarter of the window's size and
-    // stretched, they cost a sixteenth of the pixels (and one layer, not three).
+    // their blur, and drift a few pixels a second: drawn at a quarter of the
+    // window's size, ten times a second, and stretched. That costs a sixteenth
+    // of the pixels, and the rest of the window is not drawn anew for them.
     Backdrop {
+        id: backdrop
         anchors.fill: parent
-        layer.enabled: true
-        layer.smooth: true
-        layer.textureSize: Qt.size(Math.ceil(width / 4), Math.ceil(height / 4))
+    }
+    ShaderEffectSource {
+        id: backdropPicture
+        anchors.fill: parent
+        sourceItem: backdrop
+        hideSource: true
+        textureSize: Qt.size(Math.ceil(width / 4), Math.ceil(height / 4))
+        smooth: true
+        live: false
+        Timer {
+            interval: 100
+            running: true
+            repeat: true
+            triggeredOnStart: true
+            onTriggered: backdropPicture.scheduleUpdate()
+        }
     }
 
     ColumnLayout {

@@ -3,8 +3,11 @@
 #include "monotonic_clock.h"
 #include "overlay_renderer.h"
 
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -154,49 +157,132 @@ QRectF OverlayItem::shownRect() const
     return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
 }
 
+// How the picture falls into bands (see OverlayNode), in surface rows and item units.
+struct Bands {
+    QRectF shown;
+    double pixelsPerUnit = 1;
+    int topRows = 0;
+    int bottomFirst = 0;
+    QImage top;
+    QImage bottom;
+    QRectF rowsRect(int first, int count) const
+    {
+        return QRectF(shown.left(), shown.top() + first / pixelsPerUnit, shown.width(), count / pixelsPerUnit);
+    }
+};
+
+class PaintedOverlayNode : public QSGRenderNode {
+public:
+    explicit PaintedOverlayNode(QQuickWindow* window) : m_window(window) { }
+    void show(const QImage* surface, const Bands& bands, const QRectF& itemRect);
+    void render(const RenderState* state) override;
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return m_itemRect; }
+
+private:
+    QQuickWindow* m_window;
+    const QImage* m_surface = nullptr;
+    QRectF m_shown;
+    double m_pixelsPerUnit = 1;
+    int m_topRows = 0;
+    int m_bottomFirst = 0;
+    QImage m_top;
+    QImage m_bottom;
+    QRectF m_itemRect;
+};
+
 QSGNode* OverlayItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* root = static_cast<OverlayNode*>(oldNode);
     if (!m_surface || m_surface->isNull() || width() <= 0 || height() <= 0) {
-        delete root;
+        delete oldNode;
         return nullptr;
     }
+    // Painted straight from the surface only where the software renderer draws on
+    // this thread (its default loop; not the threaded one).
+    static const bool threadedLoop = qEnvironmentVariable("QSG_RENDER_LOOP") == u"threaded";
+    const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software && !threadedLoop;
+    if (!oldNode)
+        m_dirty = true;
+    if (!m_dirty)
+        return oldNode;
+    m_dirty = false;
+
+    // The interface thread is blocked while the scene graph syncs: reading the surface is safe.
+    Bands bands;
+    bands.shown = shownRect();
+    bands.pixelsPerUnit = m_surface->width() / bands.shown.width();
+    const int rows = m_surface->height();
+    bands.bottomFirst = rows;
+    if (m_clipRadius > 0 && !m_clipBox.isEmpty()) {
+        const QRectF clip((m_clipBox.topLeft() - bands.shown.topLeft()) * bands.pixelsPerUnit,
+            m_clipBox.size() * bands.pixelsPerUnit);
+        const double radius = m_clipRadius * bands.pixelsPerUnit;
+        bands.topRows = std::clamp(int(std::ceil(clip.top() + radius)), 0, rows);
+        bands.bottomFirst = std::clamp(int(std::floor(clip.bottom() - radius)), bands.topRows, rows);
+        if (bands.topRows > 0)
+            bands.top = cornerBand(*m_surface, 0, bands.topRows, clip, radius);
+        if (bands.bottomFirst < rows)
+            bands.bottom = cornerBand(*m_surface, bands.bottomFirst, rows - bands.bottomFirst, clip, radius);
+    }
+    if (software) {
+        auto* node = oldNode ? static_cast<PaintedOverlayNode*>(oldNode) : new PaintedOverlayNode(window());
+        node->show(m_surface, bands, boundingRect());
+        return node;
+    }
+
+    auto* root = static_cast<OverlayNode*>(oldNode);
     if (!root) {
         root = new OverlayNode;
         root->picture = newImageNode(window());
         root->appendChildNode(root->picture);
-        m_dirty = true;
     }
-    if (!m_dirty)
-        return root;
-    m_dirty = false;
-
-    // The interface thread is blocked while the scene graph syncs: reading the surface is safe.
-    const QRectF shown = shownRect();
-    const double pixelsPerUnit = m_surface->width() / shown.width();
-    const int rows = m_surface->height();
-    int topRows = 0;
-    int bottomFirst = rows;
-    QRectF clipInSurface;
-    double radius = 0;
-    if (m_clipRadius > 0 && !m_clipBox.isEmpty()) {
-        clipInSurface = QRectF((m_clipBox.topLeft() - shown.topLeft()) * pixelsPerUnit, m_clipBox.size() * pixelsPerUnit);
-        radius = m_clipRadius * pixelsPerUnit;
-        topRows = std::clamp(int(std::ceil(clipInSurface.top() + radius)), 0, rows);
-        bottomFirst = std::clamp(int(std::floor(clipInSurface.bottom() - radius)), topRows, rows);
-    }
-    const auto rowsRect = [&](int first, int count) {
-        return QRectF(shown.left(), shown.top() + first / pixelsPerUnit, shown.width(), count / pixelsPerUnit);
-    };
     root->picture->setTexture(window()->createTextureFromImage(*m_surface));
-    root->picture->setSourceRect(QRectF(0, topRows, m_surface->width(), bottomFirst - topRows));
-    root->picture->setRect(rowsRect(topRows, bottomFirst - topRows));
-    showBand(root->top, root, window(),
-        topRows > 0 ? cornerBand(*m_surface, 0, topRows, clipInSurface, radius) : QImage(), rowsRect(0, topRows));
-    showBand(root->bottom, root, window(),
-        bottomFirst < rows ? cornerBand(*m_surface, bottomFirst, rows - bottomFirst, clipInSurface, radius) : QImage(),
-        rowsRect(bottomFirst, rows - bottomFirst));
+    root->picture->setSourceRect(QRectF(0, bands.topRows, m_surface->width(), bands.bottomFirst - bands.topRows));
+    root->picture->setRect(bands.rowsRect(bands.topRows, bands.bottomFirst - bands.topRows));
+    showBand(root->top, root, window(), bands.top, bands.rowsRect(0, bands.topRows));
+    showBand(root->bottom, root, window(), bands.bottom, bands.rowsRect(bands.bottomFirst, rows - bands.bottomFirst));
     return root;
+}
+
+// On Qt Quick's software renderer the picture is painted straight from the
+// surface: a texture would copy the whole picture into a new pixmap every frame.
+// The software renderer draws on the interface thread, so the surface can be read.
+void PaintedOverlayNode::show(const QImage* surface, const Bands& bands, const QRectF& itemRect)
+{
+    m_surface = surface;
+    m_shown = bands.shown;
+    m_pixelsPerUnit = bands.pixelsPerUnit;
+    m_topRows = bands.topRows;
+    m_bottomFirst = bands.bottomFirst;
+    m_top = bands.top;
+    m_bottom = bands.bottom;
+    m_itemRect = itemRect;
+    markDirty(QSGNode::DirtyMaterial);
+}
+
+void PaintedOverlayNode::render(const RenderState* state)
+{
+    auto* painter = static_cast<QPainter*>(
+        m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+    if (!painter || !m_surface || m_surface->isNull())
+        return;
+    const QRegion* clip = state->clipRegion();
+    if (clip && !clip->isEmpty())
+        painter->setClipRegion(*clip, Qt::ReplaceClip); // before the transform
+    painter->setTransform(matrix()->toTransform());
+    painter->setOpacity(inheritedOpacity());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, m_pixelsPerUnit != 1);
+    const auto rowsRect = [this](int first, int count) {
+        return QRectF(m_shown.left(), m_shown.top() + first / m_pixelsPerUnit, m_shown.width(), count / m_pixelsPerUnit);
+    };
+    const int middle = m_bottomFirst - m_topRows;
+    if (middle > 0)
+        painter->drawImage(rowsRect(m_topRows, middle), *m_surface, QRectF(0, m_topRows, m_surface->width(), middle));
+    if (!m_top.isNull())
+        painter->drawImage(rowsRect(0, m_topRows), m_top);
+    if (!m_bottom.isNull())
+        painter->drawImage(rowsRect(m_bottomFirst, m_surface->height() - m_bottomFirst), m_bottom);
 }
 
 OverlayFrameDriver::OverlayFrameDriver(
