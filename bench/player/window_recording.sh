@@ -18,16 +18,7 @@ trap 'stop_private_pulseaudio; rm -rf "$work"' EXIT
 
 ffmpeg -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 \
     -t 20 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$work/clip.mp4"
-# 80 new scrolling comments a second, each on screen about 4 s: some 300 at once.
-python3 - "$work/storm.json" <<'PY'
-import json, sys
-bodies = ["こんにちは！", "初見です よろしく", "wwwwwwww", "8888888", "(*´ω｀*)", "神回きた👏✨",
-          "すごい🎉🎉", "ここ好き❤️", "👍🏻👍🏽👍🏿", "🇯🇵がんばれ", "長いコメントとても長いコメントとても長い"]
-comments = [{"id": str(i), "no": i + 1, "vposMs": i * 12.5, "body": bodies[i % len(bodies)],
-             "commands": [], "userId": "u%d" % (i % 97), "postedAt": "2024-05-01T09:30:00.000Z"}
-            for i in range(1600)]
-json.dump({"data": {"threads": [{"comments": comments}]}}, open(sys.argv[1], "w"), ensure_ascii=False)
-PY
+python3 "$here/storm.py" "$work/storm.json"
 
 frames_per_second() {  # run the window for 12 s; print its shown frames per second
     local home="$work/home-$RANDOM"

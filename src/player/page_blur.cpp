@@ -1,9 +1,9 @@
 #include "page_blur.h"
 
+#include "picture_node.h"
 #include "soft_looks.h"
 
 #include <QQuickWindow>
-#include <QSGImageNode>
 
 #include <cmath>
 
@@ -88,23 +88,7 @@ void PageBlur::showSnapshot()
 
 QSGNode* PageBlur::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
 {
-    auto* node = static_cast<QSGImageNode*>(oldNode);
-    if (m_picture.isNull()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        m_pictureChanged = true;
-    }
-    if (m_pictureChanged) {
-        node->setTexture(window()->createTextureFromImage(m_picture));
-        m_pictureChanged = false;
-    }
-    node->setRect(QRectF(0, 0, width(), height()));
-    return node;
+    return showPicture(window(), oldNode, m_picture, m_pictureChanged, QRectF(0, 0, width(), height()));
 }
 
 } // namespace lumaflux
