@@ -57,7 +57,10 @@ Window {
         sourceItem: backdrop
         hideSource: true
         textureSize: Qt.size(Math.ceil(width / 4), Math.ceil(height / 4))
-        smooth: true
+        // Stretched smoothly by the graphics card; the software renderer would
+        // make a smoothly scaled copy of the whole window's size at every
+        // refresh, and nothing this soft shows the difference.
+        smooth: GraphicsInfo.api !== GraphicsInfo.Software
         live: false
         Timer {
             interval: 100
