@@ -204,6 +204,9 @@ ColourGlyphs findColourGlyphs(const QFont& font, const QString& text, QPointF or
 QPainterPath textPath(const QFont& font, const QString& text, QPointF origin)
 {
     QPainterPath path;
+    // Filled by the non-zero rule: contours that overlap inside one glyph (common
+    // in variable and hand-made fonts) stay solid instead of leaving holes.
+    path.setFillRule(Qt::WindingFill);
     if (!mayHoldColourGlyphs(text)) {
         path.addText(origin, font, text);
         return path;

@@ -3,6 +3,7 @@
 #include "comment_pass.h"
 #include "render_test_support.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -147,6 +148,36 @@ private slots:
             cached.save(QStringLiteral("/tmp/look-%1-%2-cached.png").arg(style).arg(variant));
         }
         QVERIFY2(share < allowed, qPrintable(QString::number(share)));
+    }
+
+    // A letter made of two squares that overlap (drawn the same way round): the
+    // overlap is filled, not a hole, on every drawing path and under a shadow.
+    void overlappingContoursAreFilledSolid_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("mode");
+        for (int style : {int(OutlineStyle::Normal), int(OutlineStyle::Shadow)})
+            for (int mode : {int(CommentPainter::Mode::Direct), int(CommentPainter::Mode::Cached)})
+                QTest::addRow("style %d mode %d", style, mode) << style << mode;
+    }
+    void overlappingContoursAreFilledSolid()
+    {
+        QFETCH(int, style);
+        QFETCH(int, mode);
+        static const int fontId = QFontDatabase::addApplicationFont(QStringLiteral(OVERLAP_FONT));
+        QVERIFY(fontId >= 0);
+        const QColor fill("#ff7575");
+        CommentPaint paint = paintFor(QStringLiteral("A"), OutlineStyle(style), fill);
+        paint.font = makeCommentFont(parseFontFamilyList(QStringLiteral("'Overlap Test'")), 51);
+        paint.textWidth = QFontMetricsF(paint.font).horizontalAdvance(paint.text);
+        const QImage image = render(paint, CommentPainter::Mode(mode));
+        // The overlap spans 300..600 x 200..600 font units (1000 to the em): its
+        // middle lies 23 px right of the origin and 20 px above the baseline,
+        // farther from every edge than the outline reaches.
+        const QColor middle = image.pixelColor(int(paint.origin.x()) + 23, int(paint.origin.y()) - 20);
+        QVERIFY2(qAbs(middle.red() - fill.red()) < 4 && qAbs(middle.green() - fill.green()) < 4
+                && qAbs(middle.blue() - fill.blue()) < 4,
+            qPrintable(middle.name()));
     }
 
     // Turned and scaled sprites are resampled: a looser tolerance.
