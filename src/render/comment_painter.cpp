@@ -121,9 +121,11 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     const QPainterPath path = textPath(font, text, QPointF(0, 0));
     const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
     QRectF bounds = path.boundingRect();
-    if (!colour.empty() && kind != SpriteKind::FillMask)
+    if (kind == SpriteKind::ColourGlyphs)
+        bounds = colour.bounds();
+    else if (!colour.empty() && kind != SpriteKind::FillMask)
         bounds |= colour.bounds();
-    if (kind != SpriteKind::FillMask) {
+    if (kind != SpriteKind::FillMask && kind != SpriteKind::ColourGlyphs) {
         const double widest = std::max(look.outlineWidth, look.secondOutline ? look.secondOutlineWidth : 0.0);
         bounds |= QPainterPathStroker(outlinePen(Qt::black, widest)).createStroke(path).boundingRect();
         if (look.shadow.active()) {
@@ -136,7 +138,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
     Sprite sprite;
     sprite.offset = pixels.topLeft();
-    if (text.isEmpty() || pixels.isEmpty()) {
+    if (text.isEmpty() || pixels.isEmpty() || (kind == SpriteKind::ColourGlyphs && colour.empty())) {
         sprite.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
         sprite.image.fill(Qt::transparent);
         return sprite;
@@ -177,6 +179,12 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         paintTextLook(p, path, outlines, nullptr, LookLayers::BelowFill);
         break;
     }
+    case SpriteKind::ColourGlyphs: {
+        p.setFont(colour.font);
+        for (const ColourGlyph& g : colour.glyphs)
+            p.drawText(g.origin, g.text);
+        break;
+    }
     case SpriteKind::FillMask: {
         TextLook white = look;
         white.fillColor = Qt::white;
@@ -194,8 +202,8 @@ SpriteKey CommentPainter::keyFor(
     const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer)
 {
     SpriteKey key{text, paint.fontSize, paint.familyId, look, kind, layer};
-    if (kind == SpriteKind::FillMask) {
-        // The mask does not depend on colours or outlines.
+    if (kind == SpriteKind::FillMask || kind == SpriteKind::ColourGlyphs) {
+        // The mask and the emoji do not depend on colours or outlines.
         key.look = TextLook{};
     } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines) {
         // Colours that the sprite does not hold do not tell sprites apart,
@@ -362,6 +370,17 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
     m_compositor.addImage(outlines, at + outlines.offset);
     const Sprite fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
     m_compositor.addTint(fill, at + fill.offset, qPremultiply(look.fillColor.rgba()));
+    queueColourGlyphs(paint, at);
+}
+
+// Colour emoji over a fill drawn from a mask, which holds only the text's outlines.
+void CommentPainter::queueColourGlyphs(const CommentPaint& paint, QPoint at)
+{
+    if (!mayHoldColourGlyphs(paint.text))
+        return;
+    const Sprite emoji = sprite(paint.text, paint, paint.look, SpriteKind::ColourGlyphs);
+    if (emoji.image.width() * emoji.image.height() > 1) // a 1 x 1 blank: no colour glyphs
+        m_compositor.addImage(emoji, at + emoji.offset);
 }
 
 // Everything under the fill from a sprite, then the fill's mask in the
@@ -376,6 +395,7 @@ void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF 
         for (int i = 0; i < n; ++i)
             out[i] = stops.pixelAt(width > 0 ? (x0 + i + 0.5 - origin.x()) / width : 0.0);
     });
+    queueColourGlyphs(paint, at);
 }
 
 void CommentPainter::queue(const CommentPaint& paint)

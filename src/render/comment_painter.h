@@ -107,6 +107,7 @@ private:
     void queue(const CommentPaint& paint);
     void queueNeon(const CommentPaint& paint, QPoint at);
     void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);
+    void queueColourGlyphs(const CommentPaint& paint, QPoint at);
 
     Mode m_mode;
     SpriteCache m_cache;

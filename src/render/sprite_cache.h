@@ -21,7 +21,8 @@ enum class SpriteKind : uint8_t {
     GlowMask,     // the first outline's blurred coverage as Alpha8 (the look's shadow blur)
     FillGlowMask, // the fill's coverage over its own blurred coverage as Alpha8
     Outlines,     // the outline passes alone
-    Layer         // one drawing operation of the look (SpriteKey::layer), for faded comments
+    Layer,        // one drawing operation of the look (SpriteKey::layer), for faded comments
+    ColourGlyphs  // the colour emoji alone, in their own colours, for fills drawn from masks
 };
 
 struct SpriteKey {

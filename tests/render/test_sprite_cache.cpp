@@ -105,17 +105,22 @@ private slots:
     {
         QTest::addColumn<int>("style");
         QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("text");
         const char* styles[] = {"normal", "glow", "double", "shadow"};
         const char* variants[] = {"plain", "faded", "per-character", "rainbow", "neon"};
         for (int s = 0; s < 4; ++s)
             for (int v = 0; v < 5; ++v)
-                QTest::addRow("%s %s", styles[s], variants[v]) << s << v;
+                QTest::addRow("%s %s", styles[s], variants[v]) << s << v << QStringLiteral("弾幕 Wave!");
+        // Colour emoji in their own colours over every fill, masks included.
+        for (int v : {0, 3, 4})
+            QTest::addRow("emoji %s", variants[v]) << 0 << v << QStringLiteral("祝🎉👍🏻🇯🇵");
     }
     void cachedMatchesDirect()
     {
         QFETCH(int, style);
         QFETCH(int, variant);
-        CommentPaint paint = paintFor(QStringLiteral("弾幕 Wave!"), OutlineStyle(style));
+        QFETCH(QString, text);
+        CommentPaint paint = paintFor(text, OutlineStyle(style));
         switch (variant) {
         case 1: paint.opacity = 0.15; break;
         case 2: {
