@@ -154,7 +154,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
     case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer)), nullptr, &colour); break;
     case SpriteKind::GlowMask: {
-        p.strokePath(path, outlinePen(Qt::white, look.outlineWidth));
+        p.strokePath(path, outlinePen(Qt::white, layer == 1 ? look.secondOutlineWidth : look.outlineWidth));
         p.end();
         gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
         break;
@@ -174,8 +174,14 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         break;
     }
     case SpriteKind::Outlines: {
+        if (layer == 2) { // the second outline alone
+            p.setRenderHint(QPainter::Antialiasing);
+            p.strokePath(path, outlinePen(Qt::black, look.secondOutlineWidth));
+            break;
+        }
         TextLook outlines = look;
         outlines.shadow = ShadowSpec{};
+        outlines.secondOutline = outlines.secondOutline && layer == 0; // layer 1: the first alone
         paintTextLook(p, path, outlines, nullptr, LookLayers::BelowFill);
         break;
     }
@@ -329,15 +335,15 @@ static uint alpha255(double opacity)
     return uint(std::clamp(near(opacity * 255), 0.0, 255.0));
 }
 
-// The swelling glow, with its blur at one of a few levels 5 reference units
-// apart: the outline's glow, the outline, then the fill over its own glow; the
-// glow and the fill share the comment's colour, so they go in one mask.
-// (With the "double" style the black outline's own glow is left out.)
+// The swelling glow. Its blur changes every frame, so glows are prepared at a
+// few levels 5 reference units apart and each frame mixes the two levels
+// around its blur. In drawing order: each outline's glow, that outline, then
+// the fill over its own glow (the glow and the fill share the comment's
+// colour, so they go in one mask).
 void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
     constexpr int kLevels = 4; // 5, 10, 15 and 20 reference units
     const double step = 5 * paint.scaleRatio;
-    TextLook look = paint.look;
     auto atLevel = [&](int level) {
         TextLook l = paint.look;
         l.shadow.blur = level * step;
@@ -348,28 +354,55 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
             && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
     };
-    int level = std::clamp(int(std::round(paint.look.shadow.blur / step)), 0, kLevels);
-    if (level > 0 && m_buildMsThisFrame > m_buildBudgetMs && !madeAtLevel(level)) {
+    const double position = std::clamp(paint.look.shadow.blur / step, 0.0, double(kLevels));
+    // Level 0 is the glow's limit as the blur shrinks: the sharp shapes, hidden
+    // under what they glow around.
+    int lower = std::min(int(position), kLevels - 1);
+    int upper = lower + 1;
+    uint upperWeight = uint(std::lround((position - lower) * 256));
+    if (position > 0 && m_buildMsThisFrame > m_buildBudgetMs
+        && !(madeAtLevel(upper) && (lower == 0 || madeAtLevel(lower)))) {
         // Past the frame's making allowance (a storm of glowing comments): the
-        // nearest level already made, or none; the glow catches up in later frames.
+        // nearest level already made, or no glow; the glow catches up in later frames.
         int nearest = 0;
         for (int other = 1; other <= kLevels; ++other)
-            if (madeAtLevel(other) && (nearest == 0 || std::abs(other - level) < std::abs(nearest - level)))
+            if (madeAtLevel(other) && (nearest == 0 || std::abs(other - position) < std::abs(nearest - position)))
                 nearest = other;
-        level = nearest;
+        lower = upper = nearest;
+        upperWeight = 256;
     }
-    look = atLevel(level);
-    if (level == 0) {
+    if (upper == 0 || position == 0) {
+        TextLook look = paint.look;
         look.shadow = ShadowSpec{};
         queueSprite(paint.text, paint, look, SpriteKind::Full, 0, at);
         return;
     }
-    const Sprite outlineGlow = sprite(paint.text, paint, look, SpriteKind::GlowMask);
-    m_compositor.addTint(outlineGlow, at + outlineGlow.offset, qPremultiply(look.shadow.color.rgba()));
-    const Sprite outlines = sprite(paint.text, paint, look, SpriteKind::Outlines);
-    m_compositor.addImage(outlines, at + outlines.offset);
-    const Sprite fill = sprite(paint.text, paint, look, SpriteKind::FillGlowMask);
-    m_compositor.addTint(fill, at + fill.offset, qPremultiply(look.fillColor.rgba()));
+    const TextLook lowLook = atLevel(lower);
+    const TextLook highLook = atLevel(upper);
+    const QRgb glowColor = qPremultiply(paint.look.shadow.color.rgba());
+    auto queueGlow = [&](SpriteKind kind, int layer, QRgb color) {
+        const Sprite high = sprite(paint.text, paint, highLook, kind, layer);
+        if (upperWeight >= 256) {
+            m_compositor.addTint(high, at + high.offset, color);
+            return;
+        }
+        const Sprite low = sprite(paint.text, paint, lowLook, kind, layer);
+        m_compositor.addTintMix(high, at + high.offset, low, at + low.offset, upperWeight, color);
+    };
+    auto queueOutlines = [&](int which) {
+        const Sprite outlines = sprite(paint.text, paint, paint.look, SpriteKind::Outlines, which);
+        m_compositor.addImage(outlines, at + outlines.offset);
+    };
+    queueGlow(SpriteKind::GlowMask, 0, glowColor);
+    if (paint.look.secondOutline) {
+        // "double": the black outline glows too, over the white one.
+        queueOutlines(1);
+        queueGlow(SpriteKind::GlowMask, 1, glowColor);
+        queueOutlines(2);
+    } else {
+        queueOutlines(0);
+    }
+    queueGlow(SpriteKind::FillGlowMask, 0, qPremultiply(paint.look.fillColor.rgba()));
     queueColourGlyphs(paint, at);
 }
 

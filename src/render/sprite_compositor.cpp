@@ -19,6 +19,15 @@ uint64_t columnRange(int word, int left, int right)
     return upTo & ~((uint64_t(1) << from) - 1);
 }
 
+// Like bitsAt, for any offset and row: outside the coverage everything reads as 0.
+uint64_t bitsAtAnywhere(const SpriteCoverage& coverage, const uint64_t* (SpriteCoverage::*rowOf)(int) const,
+    int height, int y, int offset)
+{
+    if (y < 0 || y >= height || offset <= -64 || offset >= coverage.width)
+        return 0;
+    return bitsAt((coverage.*rowOf)(y), offset);
+}
+
 } // namespace
 
 void SpriteCompositor::begin(QImage& target)
@@ -51,6 +60,27 @@ void SpriteCompositor::addTint(const Sprite& mask, QPoint at, QRgb color)
     if (color == 0)
         return;
     addBitmap(Item{.kind = Kind::Tint, .sprite = mask, .at = at, .color = color});
+}
+
+void SpriteCompositor::addTintMix(
+    const Sprite& mask, QPoint at, const Sprite& other, QPoint otherAt, uint weight, QRgb color)
+{
+    if (color == 0)
+        return;
+    if (weight >= 256) {
+        addTint(mask, at, color);
+        return;
+    }
+    Sprite second = other;
+    if (!second.coverage)
+        second.coverage = computeCoverage(second.image);
+    addBitmap(Item{.kind = Kind::TintMix,
+        .sprite = mask,
+        .at = at,
+        .color = color,
+        .other = std::move(second),
+        .otherAt = otherAt,
+        .weight = weight});
 }
 
 void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill)
@@ -126,7 +156,7 @@ void SpriteCompositor::cullBackToFront()
         }
         const SpriteCoverage& coverage = *item.sprite.coverage;
         const bool opaque = item.kind == Kind::Columns || (item.kind == Kind::Image && item.alpha == 255)
-            || (item.kind == Kind::Tint && qAlpha(item.color) == 255);
+            || ((item.kind == Kind::Tint || item.kind == Kind::TintMix) && qAlpha(item.color) == 255);
         item.firstWord = item.area.left() / 64;
         item.wordCount = item.area.right() / 64 - item.firstWord + 1;
         item.visibleStart = m_visible.size();
@@ -151,12 +181,21 @@ void SpriteCompositor::cullBackToFront()
                 if (open == 0)
                     continue;
                 const int offset = k * 64 - item.at.x();
-                if ((bitsAt(ink, offset) & open) == 0)
+                uint64_t inkBits = bitsAt(ink, offset);
+                if (item.kind == Kind::TintMix)
+                    inkBits |= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::inkRow, item.other.image.height(),
+                        y - item.otherAt.y(), k * 64 - item.otherAt.x());
+                if ((inkBits & open) == 0)
                     continue;
                 *visible = 1;
                 anyVisible = true;
-                if (opaque)
-                    cover[k] |= bitsAt(solid, offset) & range;
+                if (!opaque)
+                    continue;
+                uint64_t opaqueBits = bitsAt(solid, offset);
+                if (item.kind == Kind::TintMix) // opaque only where both masks are
+                    opaqueBits &= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::opaqueRow,
+                        item.other.image.height(), y - item.otherAt.y(), k * 64 - item.otherAt.x());
+                cover[k] |= opaqueBits & range;
             }
         }
         item.hidden = !anyVisible;
@@ -286,6 +325,7 @@ void SpriteCompositor::blendVisible(const Item& item)
                         blendOverFaded(row + from, reinterpret_cast<const QRgb*>(source) + sx, n, item.alpha);
                     break;
                 case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
+                case Kind::TintMix: blendTint(row + from, mixedMask(item, item.area.top() + r, from, n), n, item.color); break;
                 case Kind::Columns:
                     blendColumns(
                         row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
@@ -295,6 +335,30 @@ void SpriteCompositor::blendVisible(const Item& item)
                 }
             });
     }
+}
+
+// Columns [from, from + n) of target row y of a mixed tint's two masks, mixed.
+const uchar* SpriteCompositor::mixedMask(const Item& item, int y, int from, int n)
+{
+    if (m_mixedMask.size() < size_t(n))
+        m_mixedMask.resize(size_t(n));
+    uchar* mixed = m_mixedMask.data();
+    const uchar* first = item.sprite.image.constScanLine(y - item.at.y()) + (from - item.at.x());
+    const uint w = item.weight;
+    for (int i = 0; i < n; ++i)
+        mixed[i] = uchar((first[i] * w + 128) >> 8);
+    const QImage& other = item.other.image;
+    const int otherY = y - item.otherAt.y();
+    if (otherY < 0 || otherY >= other.height())
+        return mixed;
+    const int left = std::max(from, item.otherAt.x());
+    const int right = std::min(from + n, item.otherAt.x() + other.width());
+    const uchar* second = other.constScanLine(otherY) - item.otherAt.x();
+    for (int x = left; x < right; ++x) {
+        const int i = x - from;
+        mixed[i] = uchar((first[i] * w + second[x] * (256 - w) + 128) >> 8);
+    }
+    return mixed;
 }
 
 void SpriteCompositor::blendTransformed(const Item& item)

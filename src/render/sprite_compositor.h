@@ -26,6 +26,10 @@ public:
     void addImage(const Sprite& sprite, QPoint at, uint alpha = 255);
     // An 8-bit mask in one premultiplied colour.
     void addTint(const Sprite& mask, QPoint at, QRgb color);
+    // Two 8-bit masks mixed, `mask` at weight / 256 and `other` at the rest,
+    // in one premultiplied colour: a look between two prepared ones (a glow
+    // between two blurs). `other` must lie within `mask`'s rectangle.
+    void addTintMix(const Sprite& mask, QPoint at, const Sprite& other, QPoint otherAt, uint weight, QRgb color);
     // An 8-bit mask in opaque colours that change from column to column;
     // fill(x0, out, n) gives the colours of target columns x0 to x0 + n - 1.
     void addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill);
@@ -45,7 +49,7 @@ public:
     int64_t blendedPixels() const { return m_blendedPixels; }
 
 private:
-    enum class Kind : uint8_t { Image, Tint, Columns, Transformed, Painted };
+    enum class Kind : uint8_t { Image, Tint, TintMix, Columns, Transformed, Painted };
     struct Item {
         Kind kind = Kind::Image;
         Sprite sprite{};
@@ -58,6 +62,9 @@ private:
         int firstWord = 0;       // the first stretch the item touches
         int wordCount = 0;
         bool hidden = false;
+        Sprite other{}; // mixed tints: the second mask, its top-left and the first's weight
+        QPoint otherAt{};
+        uint weight = 256;
         QTransform targetToSprite{}; // transformed items
         std::function<void(QPainter&)> paint{};
     };
@@ -68,6 +75,7 @@ private:
     void cullBackToFront();
     bool coversAll(const QRect& area) const;
     void blendVisible(const Item& item);
+    const uchar* mixedMask(const Item& item, int y, int from, int n);
     void blendTransformed(const Item& item);
 
     QImage* m_target = nullptr;
@@ -76,6 +84,7 @@ private:
     std::vector<QRgb> m_columns;
     std::vector<uint64_t> m_cover;  // opaque pixels of items in front, per target row
     std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
+    std::vector<uchar> m_mixedMask; // one row of a mixed tint
     int m_hidden = 0;
     int64_t m_blendedPixels = 0;
 };

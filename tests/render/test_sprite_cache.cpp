@@ -147,12 +147,45 @@ private slots:
         // "double" style the black outline's own glow is left out of it.
         const bool neon = variant == 4;
         const double share = differingShare(direct, cached, neon ? 40 : 8);
-        const double allowed = neon ? (style == int(OutlineStyle::Double) ? 0.12 : 0.01) : 0.002;
+        const double allowed = neon ? 0.01 : 0.002;
         if (qEnvironmentVariableIsSet("LUMAFLUX_SAVE_LOOKS")) {
             direct.save(QStringLiteral("/tmp/look-%1-%2-direct.png").arg(style).arg(variant));
             cached.save(QStringLiteral("/tmp/look-%1-%2-cached.png").arg(style).arg(variant));
         }
         QVERIFY2(share < allowed, qPrintable(QString::number(share)));
+    }
+
+    // The neon glow swells with its blur, not in steps: from one frame to the
+    // next the drawn glow changes about as much as the exact glow does, and it
+    // stays close to the exact glow, for the single and the "double" outline.
+    void neonGlowFollowsTheBlur_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("normal") << int(OutlineStyle::Normal);
+        QTest::newRow("double") << int(OutlineStyle::Double);
+    }
+    void neonGlowFollowsTheBlur()
+    {
+        QFETCH(int, style);
+        double farthest = 0, largestStep = 0, largestExactStep = 0;
+        QImage lastDirect, lastCached;
+        for (double units = 0; units <= 20; units += 0.5) {
+            CommentPaint paint = paintFor(QStringLiteral("弾幕 Wave!"), OutlineStyle(style));
+            paint.neon = true;
+            paint.look.shadow = ShadowSpec{paint.look.fillColor, units * paint.scaleRatio, 0, 0};
+            const QImage direct = render(paint, CommentPainter::Mode::Direct);
+            const QImage cached = render(paint, CommentPainter::Mode::Cached);
+            farthest = std::max(farthest, differingShare(direct, cached, 24));
+            if (!lastDirect.isNull()) {
+                largestExactStep = std::max(largestExactStep, meanDifference(direct, lastDirect));
+                largestStep = std::max(largestStep, meanDifference(cached, lastCached));
+            }
+            lastDirect = direct;
+            lastCached = cached;
+        }
+        QVERIFY2(largestStep < 1.5 * largestExactStep,
+            qPrintable(QStringLiteral("%1 against %2").arg(largestStep).arg(largestExactStep)));
+        QVERIFY2(farthest < 0.05, qPrintable(QString::number(farthest)));
     }
 
     // A letter made of two squares that overlap (drawn the same way round): the

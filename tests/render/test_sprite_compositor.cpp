@@ -60,12 +60,22 @@ Sprite randomSprite(std::mt19937& rng, bool mask)
 }
 
 struct Drawn {
-    enum Kind { Image, Faded, Tint, Columns } kind;
+    enum Kind { Image, Faded, Tint, Columns, TintMix } kind;
     Sprite sprite;
     QPoint at;
     uint alpha;
     QRgb color;
+    Sprite other = {}; // TintMix: a second mask inside the first, mixed at 256 - alpha
+    QPoint otherAt = {};
 };
+
+// The mixed coverage of a TintMix item at sprite pixel (x, y) of its first mask.
+uint mixedCoverage(const Drawn& d, int x, int y)
+{
+    const QPoint p = d.at + QPoint(x, y) - d.otherAt;
+    const uint second = d.other.image.rect().contains(p) ? d.other.image.constScanLine(p.y())[p.x()] : 0;
+    return (d.sprite.image.constScanLine(y)[x] * d.alpha + second * (256 - d.alpha) + 128) >> 8;
+}
 
 QRgb columnColor(int x)
 {
@@ -89,6 +99,7 @@ void drawInOrder(QImage& target, const std::vector<Drawn>& items)
                 case Drawn::Faded: src = byteMul(reinterpret_cast<const QRgb*>(row)[x], d.alpha); break;
                 case Drawn::Tint: src = byteMul(d.color, row[x]); break;
                 case Drawn::Columns: src = byteMul(columnColor(p.x()), row[x]); break;
+                case Drawn::TintMix: src = byteMul(d.color, mixedCoverage(d, x, y)); break;
                 }
                 out = over(src, out);
             }
@@ -120,15 +131,23 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
     expected.fill(QColor(20, 40, 90));
     QImage actual = expected.copy();
 
-    std::uniform_int_distribution<int> kind(0, 3);
+    std::uniform_int_distribution<int> kind(0, 4);
     std::uniform_int_distribution<int> x(-150, width + 10);
     std::uniform_int_distribution<int> y(-60, 190);
     std::vector<Drawn> drawn;
     for (int i = 0; i < items; ++i) {
         const auto k = Drawn::Kind(kind(rng));
-        const bool mask = k == Drawn::Tint || k == Drawn::Columns;
+        const bool mask = k == Drawn::Tint || k == Drawn::Columns || k == Drawn::TintMix;
         Drawn d{k, randomSprite(rng, mask), QPoint(x(rng), y(rng)), uint(rng() % 255), 0};
         d.color = i % 2 ? qRgb(250, 30, 200) : qPremultiply(qRgba(0, 200, 255, 128));
+        if (k == Drawn::TintMix) { // a smaller mask somewhere inside the first
+            const Sprite second = randomSprite(rng, true);
+            const QSize size = second.image.size().boundedTo(d.sprite.image.size());
+            d.other.image = second.image.copy(QRect(QPoint(0, 0), size));
+            d.other.coverage = computeCoverage(d.other.image);
+            const QSize slack = d.sprite.image.size() - size;
+            d.otherAt = d.at + QPoint(int(rng() % uint(slack.width() + 1)), int(rng() % uint(slack.height() + 1)));
+        }
         drawn.push_back(d);
     }
     drawInOrder(expected, drawn);
@@ -140,6 +159,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
         case Drawn::Image: compositor.addImage(d.sprite, d.at); break;
         case Drawn::Faded: compositor.addImage(d.sprite, d.at, d.alpha); break;
         case Drawn::Tint: compositor.addTint(d.sprite, d.at, d.color); break;
+        case Drawn::TintMix: compositor.addTintMix(d.sprite, d.at, d.other, d.otherAt, d.alpha, d.color); break;
         case Drawn::Columns:
             compositor.addColumns(d.sprite, d.at, [](int x0, QRgb* out, int n) {
                 for (int i = 0; i < n; ++i)
