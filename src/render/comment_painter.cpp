@@ -431,6 +431,21 @@ void CommentPainter::queueRainbow(const CommentPaint& paint, QPoint at, QPointF 
     queueColourGlyphs(paint, at);
 }
 
+// A glow's blur is in surface pixels, whatever the comment's scale: a sprite
+// that is scaled when drawn is made with the blur that the scaling brings back
+// to the glow's own. The blur is rounded to steps 10 % apart so that a pulsing
+// comment needs only a few sprites (its glow is then within 5 % of its size).
+TextLook CommentPainter::lookForScaling(const CommentPaint& paint)
+{
+    TextLook look = paint.look;
+    const double scale = std::sqrt(std::abs(paint.transform.determinant()));
+    if (!look.shadow.active() || look.shadow.blur <= 0 || scale <= 0)
+        return look;
+    const double step = std::log(1.1);
+    look.shadow.blur *= std::exp(std::round(-std::log(scale) / step) * step);
+    return look;
+}
+
 void CommentPainter::queue(const CommentPaint& paint)
 {
     const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
@@ -469,7 +484,7 @@ void CommentPainter::queue(const CommentPaint& paint)
     } else if (translationOnly) {
         queueSprite(paint.text, paint, paint.look, SpriteKind::Full, 0, at);
     } else {
-        const Sprite s = sprite(paint.text, paint, paint.look, SpriteKind::Full);
+        const Sprite s = sprite(paint.text, paint, lookForScaling(paint), SpriteKind::Full);
         const QPointF topLeft = paint.origin + QPointF(s.offset);
         m_compositor.addTransformed(s, QTransform::fromTranslate(topLeft.x(), topLeft.y()) * paint.transform, alpha);
     }

@@ -108,6 +108,7 @@ private:
     void queueNeon(const CommentPaint& paint, QPoint at);
     void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);
     void queueColourGlyphs(const CommentPaint& paint, QPoint at);
+    static TextLook lookForScaling(const CommentPaint& paint);
 
     Mode m_mode;
     SpriteCache m_cache;

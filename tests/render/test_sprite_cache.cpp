@@ -218,7 +218,8 @@ private slots:
             qPrintable(middle.name()));
     }
 
-    // Turned and scaled sprites are resampled: a looser tolerance.
+    // Turned and scaled sprites are resampled: a looser tolerance. The glow
+    // style's blur is what shows a glow scaled with the text.
     void transformedCachedNearDirect_data()
     {
         QTest::addColumn<double>("degrees");
@@ -242,6 +243,9 @@ private slots:
         const double mean = meanDifference(direct, cached);
         QVERIFY2(mean < 1.5, qPrintable(QString::number(mean)));
         QVERIFY(differingShare(direct, cached, 96) < 0.01);
+        // The glow keeps its blur in surface pixels at any scale.
+        const double share = differingShare(direct, cached, 24);
+        QVERIFY2(share < 0.015, qPrintable(QString::number(share)));
     }
 
     // A whole frame at the comments' own fractional positions: sprites stand
