@@ -1,8 +1,50 @@
 #include "comment_font.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
+
+#ifdef LUMAFLUX_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace lumaflux {
+
+QString genericFamilyForLanguage(const QString& generic, const QString& language)
+{
+#ifdef LUMAFLUX_HAVE_FONTCONFIG
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    const QString key = generic + u'|' + language;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    QString family;
+    if (FcPattern* pattern = FcPatternCreate()) {
+        const QByteArray genericName = generic.toUtf8();
+        const QByteArray lang = language.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(genericName.constData()));
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.constData()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+                family = QString::fromUtf8(reinterpret_cast<const char*>(name));
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    known.insert(key, family);
+    return family;
+#else
+    Q_UNUSED(generic);
+    Q_UNUSED(language);
+    return {};
+#endif
+}
 
 static bool genericHint(const QString& name, QFont::StyleHint& hint)
 {
@@ -67,9 +109,15 @@ QFont makeCommentFont(const FontFamilyList& list, int pixelSize)
 {
     QFont font;
     QStringList families = list.families;
-    // fontconfig resolves the generic names themselves; the style hint covers
-    // the platforms where it does not.
-    families << (list.genericFamily.isEmpty() ? QStringLiteral("sans-serif") : list.genericFamily);
+    // The page is Japanese: a generic name stands for the face the system
+    // picks for Japanese text (a CJK face whose Latin letters and digits go
+    // with its kana), not for its Latin default. The generic name stays
+    // after it for whatever that face lacks.
+    const QString generic = list.genericFamily.isEmpty() ? QStringLiteral("sans-serif") : list.genericFamily;
+    const QString forJapanese = genericFamilyForLanguage(generic, QStringLiteral("ja"));
+    if (!forJapanese.isEmpty() && !families.contains(forJapanese, Qt::CaseInsensitive))
+        families << forJapanese;
+    families << generic;
     font.setFamilies(families);
     font.setStyleHint(list.styleHint == QFont::AnyStyle ? QFont::SansSerif : list.styleHint);
     font.setPixelSize(std::max(1, pixelSize));

@@ -22,6 +22,10 @@ FontFamilyList parseFontFamilyList(const QString& cssList);
 // A bold font of the given pixel size for a family list.
 QFont makeCommentFont(const FontFamilyList& list, int pixelSize);
 
+// The installed family the system takes for a generic family name
+// ("sans-serif", "serif", ...) in a language ("ja"); empty where unknown.
+QString genericFamilyForLanguage(const QString& generic, const QString& language);
+
 // Numbers each family list it sees, and keeps the fonts made for it by size.
 class FontFamilyRegistry {
 public:

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -111,6 +112,33 @@ private slots:
         QCOMPARE(font.pixelSize(), 46);
         QCOMPARE(font.weight(), QFont::Bold);
         QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans CJK JP"));
+    }
+
+    // The page's language is Japanese: a list that names no installed face
+    // falls to the generic family as resolved for Japanese, so Latin letters
+    // and digits come from the same face as the kana, not from a Latin face.
+    void genericFamilyResolvedForJapanese_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("default list") << detectStandardCommentFont();
+        QTest::newRow("missing faces, sans-serif") << QStringLiteral("'MS PGothic', 'Hiragino Sans', sans-serif");
+        QTest::newRow("serif") << QStringLiteral("'Yu Mincho', serif");
+    }
+    void genericFamilyResolvedForJapanese()
+    {
+        QFETCH(QString, list);
+        const QFont font = makeCommentFont(parseFontFamilyList(list), 51);
+        auto familyOf = [&](const QString& text) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            return runs.size() == 1 ? runs.first().rawFont().familyName() : QStringLiteral("(%1 runs)").arg(runs.size());
+        };
+        const QString kana = familyOf(QStringLiteral("かなカナ"));
+        QVERIFY2(kana.contains(QStringLiteral("CJK")), qPrintable(kana));
+        QCOMPARE(familyOf(QStringLiteral("Wagg 0123")), kana);
     }
 
     void commentFontFamilyRule()
