@@ -1,11 +1,13 @@
 // Texts with emoji take their emoji from the colour emoji face, whole: a
 // skin-toned hand is one colour glyph, not a plain hand beside a swatch.
+#include "colour_glyphs.h"
 #include "emoji_fallback.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 #include <QTextLayout>
 
@@ -18,6 +20,7 @@ private slots:
     void emojiComeWholeFromTheColourFace_data();
     void emojiComeWholeFromTheColourFace();
     void otherTextKeepsItsFaces();
+    void emojiAtTheBrowsersSize();
 };
 
 void TestEmojiFallback::initTestCase()
@@ -76,6 +79,37 @@ void TestEmojiFallback::otherTextKeepsItsFaces()
             QVERIFY2(run.rawFont().familyName() != QStringLiteral("Noto Color Emoji") || text.startsWith(u'⚠'),
                 qPrintable(text));
     }
+}
+
+// Emoji at the size a browser gives them: Chromium draws a 51 px bold "😀"
+// with Noto Color Emoji 63.6 px wide (the face's own advance, 1.245 em), its
+// picture about 56 px across; Qt by itself gives 53.1.
+void TestEmojiFallback::emojiAtTheBrowsersSize()
+{
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(51);
+    font.setBold(true);
+    for (const QString& emoji : {QStringLiteral("😀"), QStringLiteral("🎉"), QStringLiteral("👍🏻")}) {
+        const double width = measureTextWidth(font, emoji);
+        QVERIFY2(std::abs(width - 63.6) < 1.2, qPrintable(emoji + u' ' + QString::number(width)));
+    }
+    QCOMPARE(measureTextWidth(font, QStringLiteral("あ😀あ")), 2 * 51 + measureTextWidth(font, QStringLiteral("😀")));
+    const ColourGlyphs found = findColourGlyphs(font, QStringLiteral("😀"), QPointF(100, 120));
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(found.font);
+    for (const ColourGlyph& g : found.glyphs)
+        painter.drawText(g.origin, g.text);
+    painter.end();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 20) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(std::abs((right - left + 1) - 56) <= 3, qPrintable(QString::number(right - left + 1)));
 }
 
 int main(int argc, char** argv)
