@@ -1,5 +1,7 @@
 #include "colour_glyphs.h"
 
+#include "text_default_emoji.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -12,6 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef LUMAFLUX_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace lumaflux {
 
@@ -126,13 +132,86 @@ bool isEmojiSequence(const QString& cluster)
     return false;
 }
 
+// One character that is shown as text unless asked for as emoji ("❤", not "❤️").
+bool isTextDefaultCluster(const QString& cluster)
+{
+    QList<uint> chars = cluster.toUcs4();
+    if (!chars.isEmpty() && chars.last() == 0xfe0e) // the text selector
+        chars.removeLast();
+    return chars.size() == 1 && isTextDefaultEmoji(char32_t(chars.first()));
+}
+
+// The face a text-default emoji is drawn from: the first face for the
+// comment's families, in Japanese, that holds it and is not a colour face, as a
+// browser picks it. Empty where there is none (the colour face then draws it).
+QString textFaceOf(const QFont& font, const QString& cluster)
+{
+    if (!isTextDefaultCluster(cluster))
+        return {};
+#ifdef LUMAFLUX_HAVE_FONTCONFIG
+    static QMutex mutex;
+    static QHash<QString, QString> known;
+    const char32_t u = char32_t(cluster.toUcs4().first());
+    const QString key = font.families().join(u',') + QChar(0) + QString::number(u);
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    QString face;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern && wanted) {
+        for (const QString& family : font.families())
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+        FcPatternAddInteger(pattern, FC_WEIGHT, font.bold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcCharSetAddChar(wanted, FcChar32(u));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+            for (int i = 0; i < sorted->nfont && face.isEmpty(); ++i) {
+                FcPattern* candidate = sorted->fonts[i];
+                FcBool colour = FcFalse;
+                FcCharSet* chars = nullptr;
+                FcChar8* family = nullptr;
+                if (FcPatternGetBool(candidate, FC_COLOR, 0, &colour) == FcResultMatch && colour)
+                    continue;
+                if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &chars) != FcResultMatch
+                    || !FcCharSetHasChar(chars, FcChar32(u)))
+                    continue;
+                if (FcPatternGetString(candidate, FC_FAMILY, 0, &family) == FcResultMatch && family)
+                    face = QString::fromUtf8(reinterpret_cast<const char*>(family));
+            }
+            FcFontSetDestroy(sorted);
+        }
+    }
+    if (wanted)
+        FcCharSetDestroy(wanted);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return *known.insert(key, face);
+#else
+    Q_UNUSED(font);
+    return {};
+#endif
+}
+
+// The comment's font with one face alone.
+QFont faceFont(const QFont& font, const QString& face)
+{
+    QFont single = font;
+    single.setFamilies({face});
+    return single;
+}
+
 // The colour face a cluster is drawn from, or an empty name when it has no
 // colour glyph. A cluster Qt gives partly in colour (a hand in a text face
 // with a colour skin tone) counts as colour and is drawn whole from that face.
 QString colourFaceOf(const QFont& font, const QString& cluster)
 {
     // Kana, kanji and Latin letters are never emoji: only the candidates are shaped.
-    if (cluster.trimmed().isEmpty() || !mayHoldColourGlyphs(cluster))
+    if (cluster.trimmed().isEmpty() || !mayHoldColourGlyphs(cluster) || isTextDefaultCluster(cluster))
         return {};
     static QHash<QString, QString> known; // interface thread only
     const QString key = font.key() + QChar(0) + cluster;
@@ -176,7 +255,9 @@ struct Cluster {
     QString text;
     double pen = 0;
     QString colourFace; // empty for ordinary text
+    QString textFace;   // a text-default emoji: the text face it is drawn from
     bool colour() const { return !colourFace.isEmpty(); }
+    bool alone() const { return colour() || !textFace.isEmpty(); } // measured and drawn by itself
 };
 
 // Grapheme clusters with their pens: runs of ordinary text measured whole (so
@@ -192,11 +273,14 @@ std::vector<Cluster> layOut(const QFont& font, const QString& text, double* widt
         const qsizetype end = finder.position();
         Cluster c{text.mid(start, end - start)};
         c.colourFace = colourFaceOf(font, c.text);
-        if (c.colour()) {
+        if (!c.colour())
+            c.textFace = textFaceOf(font, c.text);
+        if (c.alone()) {
             runStart += metrics.horizontalAdvance(run);
             run.clear();
             c.pen = runStart;
-            runStart += QFontMetricsF(colourFont(font, c.colourFace)).horizontalAdvance(c.text);
+            const QFont own = c.colour() ? colourFont(font, c.colourFace) : faceFont(font, c.textFace);
+            runStart += QFontMetricsF(own).horizontalAdvance(c.text);
         } else {
             c.pen = runStart + metrics.horizontalAdvance(run);
             run += c.text;
@@ -261,13 +345,16 @@ QPainterPath textPath(const QFont& font, const QString& text, QPointF origin)
     // Ordinary runs between colour glyphs, each from its own pen.
     const std::vector<Cluster> clusters = layOut(font, text, nullptr);
     for (size_t i = 0; i < clusters.size();) {
-        if (clusters[i].colour()) {
+        const Cluster& c = clusters[i];
+        if (c.alone()) {
+            if (!c.colour())
+                addOutlines(path, faceFont(font, c.textFace), c.text, origin + QPointF(c.pen, 0));
             ++i;
             continue;
         }
         QString run;
-        const double pen = clusters[i].pen;
-        for (; i < clusters.size() && !clusters[i].colour(); ++i)
+        const double pen = c.pen;
+        for (; i < clusters.size() && !clusters[i].alone(); ++i)
             run += clusters[i].text;
         addOutlines(path, font, run, origin + QPointF(pen, 0));
     }

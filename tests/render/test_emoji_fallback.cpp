@@ -1,7 +1,9 @@
 // Texts with emoji take their emoji from the colour emoji face, whole: a
 // skin-toned hand is one colour glyph, not a plain hand beside a swatch.
 #include "colour_glyphs.h"
+#include "comment_font.h"
 #include "emoji_fallback.h"
+#include "viewer_settings.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -21,6 +23,8 @@ private slots:
     void emojiComeWholeFromTheColourFace();
     void otherTextKeepsItsFaces();
     void emojiAtTheBrowsersSize();
+    void textDefaultEmojiDrawnAsText_data();
+    void textDefaultEmojiDrawnAsText();
 };
 
 void TestEmojiFallback::initTestCase()
@@ -110,6 +114,35 @@ void TestEmojiFallback::emojiAtTheBrowsersSize()
                 right = std::max(right, x);
             }
     QVERIFY2(std::abs((right - left + 1) - 56) <= 3, qPrintable(QString::number(right - left + 1)));
+}
+
+// Characters that are emoji only when asked for with U+FE0F show as text, as
+// a browser shows them: "❤" and "☺" from a text face with the outline, "❤️",
+// "☕" and "✨" (emoji by default) as colour pictures. Widths as Chromium
+// measures them at 51 px bold with the installed faces.
+void TestEmojiFallback::textDefaultEmojiDrawnAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("colour");
+    QTest::addColumn<double>("browserWidth");
+    QTest::newRow("heart") << QStringLiteral("❤") << false << 42.7;
+    QTest::newRow("smiling face") << QStringLiteral("☺") << false << 53.2;
+    QTest::newRow("trade mark") << QStringLiteral("™") << false << 38.8;
+    QTest::newRow("heart with selector") << QStringLiteral("❤️") << true << 63.6;
+    QTest::newRow("hot beverage") << QStringLiteral("☕") << true << 63.6;
+    QTest::newRow("sparkles") << QStringLiteral("✨") << true << 63.6;
+}
+
+void TestEmojiFallback::textDefaultEmojiDrawnAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, colour);
+    QFETCH(double, browserWidth);
+    const QFont font = makeCommentFont(parseFontFamilyList(detectStandardCommentFont()), 51);
+    QCOMPARE(!findColourGlyphs(font, text, QPointF(0, 60)).empty(), colour);
+    QCOMPARE(textPath(font, text, QPointF(0, 60)).isEmpty(), colour);
+    const double width = measureTextWidth(font, text);
+    QVERIFY2(std::abs(width - browserWidth) < 1.5, qPrintable(QString::number(width)));
 }
 
 int main(int argc, char** argv)
