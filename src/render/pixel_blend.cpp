@@ -271,6 +271,28 @@ void blendOverFaded(QRgb* dst, const QRgb* src, int n, uint alpha)
         dst[x] = over1(byteMul(src[x], alpha), dst[x]);
 }
 
+void mixMasks(uchar* out, const uchar* a, const uchar* b, int n, uint weight)
+{
+    const __m128i wa = _mm_set1_epi16(short(weight));
+    const __m128i wb = _mm_set1_epi16(short(256 - weight));
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = b ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)) : zero;
+        auto half8 = [&](__m128i pa, __m128i pb) {
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pa, wa), _mm_mullo_epi16(pb, wb));
+            return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+        };
+        const __m128i low = half8(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+        const __m128i high = half8(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < n; ++x)
+        out[x] = uchar((a[x] * weight + (b ? b[x] : 0) * (256 - weight) + 128) >> 8);
+}
+
 void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color)
 {
     int x = hasAvx2 ? blendTintAvx2(dst, mask, n, color) : 0;

@@ -26,6 +26,9 @@ void blendOver(QRgb* dst, const QRgb* src, int n);
 void blendOverFaded(QRgb* dst, const QRgb* src, int n, uint alpha);
 // One premultiplied colour at the coverages of an 8-bit mask, over dst.
 void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color);
+// out = a * weight / 256 + b * (256 - weight) / 256, rounded, for n coverages;
+// b may be null for coverages of 0.
+void mixMasks(uchar* out, const uchar* a, const uchar* b, int n, uint weight);
 // Opaque per-column colours at the coverages of an 8-bit mask, over dst.
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
 

@@ -344,20 +344,18 @@ const uchar* SpriteCompositor::mixedMask(const Item& item, int y, int from, int 
         m_mixedMask.resize(size_t(n));
     uchar* mixed = m_mixedMask.data();
     const uchar* first = item.sprite.image.constScanLine(y - item.at.y()) + (from - item.at.x());
-    const uint w = item.weight;
-    for (int i = 0; i < n; ++i)
-        mixed[i] = uchar((first[i] * w + 128) >> 8);
     const QImage& other = item.other.image;
     const int otherY = y - item.otherAt.y();
-    if (otherY < 0 || otherY >= other.height())
-        return mixed;
-    const int left = std::max(from, item.otherAt.x());
-    const int right = std::min(from + n, item.otherAt.x() + other.width());
-    const uchar* second = other.constScanLine(otherY) - item.otherAt.x();
-    for (int x = left; x < right; ++x) {
-        const int i = x - from;
-        mixed[i] = uchar((first[i] * w + second[x] * (256 - w) + 128) >> 8);
+    int left = from, right = from; // the columns the second mask has on this row
+    if (otherY >= 0 && otherY < other.height()) {
+        left = std::clamp(item.otherAt.x(), from, from + n);
+        right = std::clamp(item.otherAt.x() + other.width(), left, from + n);
     }
+    mixMasks(mixed, first, nullptr, left - from, item.weight);
+    if (right > left)
+        mixMasks(mixed + (left - from), first + (left - from),
+            other.constScanLine(otherY) + (left - item.otherAt.x()), right - left, item.weight);
+    mixMasks(mixed + (right - from), first + (right - from), nullptr, from + n - right, item.weight);
     return mixed;
 }
 
