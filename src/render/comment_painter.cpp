@@ -148,6 +148,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
     sprite.image = QImage(pixels.size(), format);
     sprite.image.fill(Qt::transparent);
     QPainter p(&sprite.image);
+    p.setRenderHint(QPainter::Antialiasing); // the masks too: their edges are the comment's edges
     p.translate(-pixels.topLeft());
     switch (kind) {
     case SpriteKind::Full: paintTextLook(p, path, look, nullptr, LookLayers::All, &colour); break;

@@ -143,11 +143,9 @@ private slots:
         }
         const QImage direct = render(paint, CommentPainter::Mode::Direct);
         const QImage cached = render(paint, CommentPainter::Mode::Cached);
-        // The neon glow's masks round coverage to 8 bits once more; with the
-        // "double" style the black outline's own glow is left out of it.
-        const bool neon = variant == 4;
-        const double share = differingShare(direct, cached, neon ? 40 : 8);
-        const double allowed = neon ? 0.01 : 0.002;
+        // Neon's masks included: anti-aliased as the direct drawing is.
+        const double share = differingShare(direct, cached, 8);
+        const double allowed = 0.002;
         if (qEnvironmentVariableIsSet("LUMAFLUX_SAVE_LOOKS")) {
             direct.save(QStringLiteral("/tmp/look-%1-%2-direct.png").arg(style).arg(variant));
             cached.save(QStringLiteral("/tmp/look-%1-%2-cached.png").arg(style).arg(variant));
@@ -183,9 +181,9 @@ private slots:
             lastDirect = direct;
             lastCached = cached;
         }
-        QVERIFY2(largestStep < 1.5 * largestExactStep,
+        QVERIFY2(largestStep < 1.25 * largestExactStep,
             qPrintable(QStringLiteral("%1 against %2").arg(largestStep).arg(largestExactStep)));
-        QVERIFY2(farthest < 0.05, qPrintable(QString::number(farthest)));
+        QVERIFY2(farthest < 0.03, qPrintable(QString::number(farthest)));
     }
 
     // A letter made of two squares that overlap (drawn the same way round): the
