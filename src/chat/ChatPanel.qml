@@ -102,6 +102,11 @@ Rectangle {
             readonly property real slide: panel.chat.feed.slideProgress(slideStart, panel.slideClockMs)
             opacity: slide
             transform: Translate { y: 22 * (1 - chatLine.slide) }
+            // While it fades in, the line is drawn once into a layer and the
+            // layer faded: text drawn faded straight away would be drawn anew
+            // at every step of the fade, colour emoji decoded each time.
+            // (The software renderer only: a graphics card keeps its glyphs.)
+            layer.enabled: slide < 1 && GraphicsInfo.api === GraphicsInfo.Software
         }
 
         ScrollBar.vertical: ScrollBar {
