@@ -357,7 +357,7 @@ int runRenderCommand(const QStringList& args)
     }
 
     // The span, the frame rate and the number of frames.
-    const double duration = feed.duration();
+    const double duration = feed.videoDuration();
     const double end = options.to >= 0 ? std::min(options.to, duration) : duration;
     if (std::isfinite(duration) && options.from >= duration) {
         printError(QStringLiteral("--from is at or past the end of the video (%1 s)").arg(duration));
@@ -369,7 +369,7 @@ int runRenderCommand(const QStringList& args)
     if (rate.num <= 0 || rate.den <= 0)
         rate = AVRational{30, 1};
     const double frameRate = av_q2d(rate);
-    const qint64 total = std::isfinite(end) ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-6))) : 0;
+    const qint64 total = std::isfinite(end) ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3))) : 0;
 
     FedPictures pictures(feed);
     FrameComposer composer(pictures, store, options.settings, options.size);

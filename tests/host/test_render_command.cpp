@@ -106,22 +106,56 @@ QImage frameAt(const QString& path, double seconds)
     return image;
 }
 
-// Mean absolute difference per channel, 0 to 255.
-double meanDifference(const QImage& a, const QImage& b)
+// Mean absolute difference per channel (0 to 255) of two pictures, over the whole
+// picture or only where `mask` is set.
+double meanDifference(const QImage& a, const QImage& b, const QList<bool>& mask = {})
 {
     if (a.size() != b.size() || a.isNull())
         return 255;
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
     double sum = 0;
+    qsizetype count = 0;
     for (int row = 0; row < x.height(); ++row) {
         const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
+        for (int col = 0; col < x.width(); ++col) {
+            if (!mask.isEmpty() && !mask[row * x.width() + col])
+                continue;
             sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col]))
                 + std::abs(qBlue(p[col]) - qBlue(q[col]));
+            ++count;
+        }
     }
-    return sum / (3.0 * x.width() * x.height());
+    return count ? sum / (3.0 * double(count)) : 255;
+}
+
+// The pixels where two pictures clearly differ (where the comments are drawn).
+QList<bool> differingPixels(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    QList<bool> mask;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            mask << (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 150);
+        }
+    return mask;
+}
+
+// The output's frame at `seconds` matches the snapshot there: closely over the whole
+// picture and where the comments are (which the bare picture does not have).
+void compareWithSnapshot(const QImage& frame, const QString& snapshotPath, const QString& barePath)
+{
+    const QImage snapshot(snapshotPath), bare(barePath);
+    const QList<bool> comments = differingPixels(snapshot, bare);
+    QVERIFY(comments.count(true) > 200);
+    const double whole = meanDifference(frame, snapshot);
+    const double onComments = meanDifference(frame, snapshot, comments);
+    const double bareOnComments = meanDifference(frame, bare, comments);
+    QVERIFY2(whole < 2.5 && onComments < 25 && bareOnComments > 3 * onComments,
+        qPrintable(QStringLiteral("%1 %2 %3").arg(whole).arg(onComments).arg(bareOnComments)));
 }
 
 // Times (seconds) where the sound turns on after at least 300 ms of quiet, read
@@ -215,12 +249,11 @@ void TestRenderCommand::writesEachContainer()
     const QString bare = m_dir.filePath(name + ".bare.png");
     QCOMPARE(runProgram({"snapshot", m_video, m_comments, "--at", "1.2", "-o", snapshot}).exitCode, 0);
     QCOMPARE(runProgram({"snapshot", m_video, m_none, "--at", "1.2", "-o", bare}).exitCode, 0);
-    const QImage frame = frameAt(out, 1.2);
+    // (Read inside the frame's span: WebM starts the pictures 7 ms late, as the
+    // Opus pre-skip moves every track.)
+    const QImage frame = frameAt(out, 1.22);
     QCOMPARE(test::frameIndexAt(frame, frame.rect()), 30);
-    const double toSnapshot = meanDifference(frame, QImage(snapshot));
-    const double toBare = meanDifference(frame, QImage(bare));
-    QVERIFY2(toSnapshot < 2.5 && toBare > 2 * toSnapshot + 1,
-        qPrintable(QStringLiteral("%1 %2").arg(toSnapshot).arg(toBare)));
+    compareWithSnapshot(frame, snapshot, bare);
 
     // The beeps start at every whole second, as in the source.
     const QList<double> onsets = soundOnsets(out);
@@ -248,12 +281,13 @@ void TestRenderCommand::spanRateAndSizeKeepPlaybackLanes()
 
     // Comments that came into view before --from stand where playback put them.
     const QString snapshot = m_dir.filePath("span.png");
-    QCOMPARE(runProgram({"snapshot", m_video, m_comments, "--at", "1.2", "--size", "160x90", "--outline", "double",
-                 "-o", snapshot})
-                 .exitCode,
-        0);
-    const double difference = meanDifference(frameAt(out, 0.7), QImage(snapshot));
-    QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+    const QString bare = m_dir.filePath("span.bare.png");
+    for (const auto& [comments, path] : {std::pair{m_comments, snapshot}, std::pair{m_none, bare}})
+        QCOMPARE(runProgram({"snapshot", m_video, comments, "--at", "1.2", "--size", "160x90", "--outline", "double",
+                     "-o", path})
+                     .exitCode,
+            0);
+    compareWithSnapshot(frameAt(out, 0.72), snapshot, bare);
 }
 
 void TestRenderCommand::ctrlCLeavesNoBrokenFile()
@@ -323,10 +357,10 @@ void TestRenderCommand::failuresHaveTheirExitStatus()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     if (out == u"full.mkv") {
-        // A disk that fills up: files may not grow past 64 KiB.
+        // A disk that fills up: files may not grow past 8 KiB.
         process.setChildProcessModifier([] {
             ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{64 * 1024, 64 * 1024};
+            const rlimit limit{8 * 1024, 8 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }

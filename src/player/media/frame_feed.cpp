@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -111,6 +112,16 @@ double FrameFeed::duration() const
 {
     return d->source.info().duration;
 }
+double FrameFeed::videoDuration() const
+{
+    const AVStream* st = d->source.videoStream();
+    if (!st || st->duration == AV_NOPTS_VALUE || st->duration <= 0)
+        return duration();
+    const double start = st->start_time != AV_NOPTS_VALUE ? toSeconds(st->start_time, st->time_base) : 0.0;
+    const double end = start + toSeconds(st->duration, st->time_base) - d->source.startTime();
+    return end > 0 ? std::min(end, duration()) : duration();
+}
+
 QSize FrameFeed::naturalSize() const
 {
     return d->source.info().naturalSize;

@@ -29,6 +29,9 @@ public:
     QString errorString() const;
 
     double duration() const;   // seconds; +inf when unknown
+    // Where the pictures end: the video track's own length where the file gives
+    // it (the sound may run on a little), else duration().
+    double videoDuration() const;
     QSize naturalSize() const; // with sample aspect ratio and rotation applied
     int rotation() const;
     AVRational frameRate() const; // the stream's nominal rate; 0/1 when unknown

@@ -47,9 +47,9 @@ QByteArray ffmpegFilePath(const QString& path)
 namespace {
 
 constexpr int kSoundRate = 48000;
-// Sound is written this far ahead of the pictures, so the muxer interleaves from
-// a short wait instead of holding many pictures back.
-constexpr double kSoundLeadSeconds = 0.25;
+// Sound is written up to the picture in hand (the muxer interleaves the two), so
+// a file finished early ends its sound with its pictures.
+constexpr double kSoundLeadSeconds = 0;
 
 const char* muxerName(MovieContainer c)
 {
