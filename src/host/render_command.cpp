@@ -4,7 +4,6 @@
 #include "comment_store.h"
 #include "export_command.h"
 #include "frame_composer.h"
-#include "frame_converter.h"
 #include "frame_feed.h"
 #include "media_source.h"
 #include "movie_writer.h"
@@ -14,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryFile>
 
 extern "C" {
@@ -86,7 +86,8 @@ private:
 };
 
 // The feed's pictures as the composer asks for them: times only go forward, so
-// "seek" steps on to the picture whose display span holds the time.
+// "seek" steps on to the picture whose display span holds the time. The feed
+// converts them at the frame's size on its own thread; drawing copies rows.
 class FedPictures final : public PictureSource {
 public:
     explicit FedPictures(media::FrameFeed& feed) : m_feed(feed) { }
@@ -94,32 +95,42 @@ public:
     double duration() const override { return m_feed.duration(); }
     bool seek(double seconds) override
     {
-        if (!m_current && !pull(m_current, m_currentTime))
+        if (m_current.image.isNull() && !pull(m_current))
             return false;
         for (;;) {
-            if (!m_next && !m_ended && !pull(m_next, m_nextTime))
-                m_ended = true;
-            if (!m_next || media::startsAfter(m_nextTime, seconds))
+            if (!m_haveNext && !m_ended)
+                m_haveNext = pull(m_next);
+            if (!m_haveNext || media::startsAfter(m_next.seconds, seconds))
                 return true;
             m_current = std::move(m_next);
-            m_currentTime = m_nextTime;
-            ++m_pictureId;
+            m_haveNext = false;
         }
     }
     void drawPicture(QImage& target, const QRect& rect) override
     {
-        if (m_current)
-            m_converter.draw(m_current.get(), m_feed.rotation(), target, rect, m_pictureId);
+        const QImage& picture = m_current.image;
+        if (picture.isNull())
+            return;
+        if (picture.size() == rect.size() && target.format() == picture.format() && target.rect().contains(rect)) {
+            const qsizetype bytes = qsizetype(rect.width()) * 4;
+            for (int y = 0; y < rect.height(); ++y)
+                std::memcpy(target.scanLine(rect.y() + y) + qsizetype(rect.x()) * 4, picture.constScanLine(y), bytes);
+            return;
+        }
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, picture);
     }
     // The feed has no picture after the current one.
-    bool ended() const { return m_ended && !m_next; }
+    bool ended() const { return m_ended && !m_haveNext; }
 
 private:
-    bool pull(media::FramePtr& frame, double& time)
+    bool pull(media::FrameFeed::Picture& picture)
     {
         if (m_ended)
             return false;
-        if (!m_feed.next(frame, time)) {
+        if (!m_feed.next(picture)) {
             m_ended = true;
             return false;
         }
@@ -127,10 +138,8 @@ private:
     }
 
     media::FrameFeed& m_feed;
-    media::FrameConverter m_converter;
-    media::FramePtr m_current, m_next;
-    double m_currentTime = 0, m_nextTime = 0;
-    quint64 m_pictureId = 1;
+    media::FrameFeed::Picture m_current, m_next;
+    bool m_haveNext = false;
     bool m_ended = false;
 };
 
@@ -373,6 +382,7 @@ int runRenderCommand(const QStringList& args)
 
     FedPictures pictures(feed);
     FrameComposer composer(pictures, store, options.settings, options.size);
+    feed.start(composer.frameSize()); // the picture fills the whole frame
 
     // The file is written under a temporary name in the output's folder and
     // renamed into place once complete.

@@ -1,5 +1,6 @@
 #include "frame_feed.h"
 
+#include "frame_converter.h"
 #include "media_source.h"
 
 #include <QFile>
@@ -21,10 +22,13 @@ struct FrameFeed::Private {
 
     std::mutex mutex;
     std::condition_variable cv;
-    std::deque<std::pair<FramePtr, double>> queue;
+    std::deque<Picture> queue;
+    QSize pictureSize;
     bool ended = false; // the thread has queued its last picture
     bool stop = false;
     std::thread thread;
+
+    FrameConverter converter;
 
     void run()
     {
@@ -54,11 +58,20 @@ struct FrameFeed::Private {
             if (std::isnan(t))
                 t = std::isnan(lastTime) ? 0.0 : lastTime + source.info().frameDuration;
             lastTime = t;
+            Picture picture;
+            picture.seconds = t;
+            if (pictureSize.isEmpty()) {
+                picture.frame = std::move(f);
+            } else {
+                picture.image = QImage(pictureSize, QImage::Format_ARGB32_Premultiplied);
+                if (!converter.draw(f.get(), source.info().rotation, picture.image, picture.image.rect()))
+                    picture.image.fill(Qt::black);
+            }
             std::unique_lock lock(mutex);
             cv.wait(lock, [&] { return stop || queue.size() < size_t(kQueuedFrames); });
             if (stop)
                 break;
-            queue.emplace_back(std::move(f), t);
+            queue.push_back(std::move(picture));
             cv.notify_all();
         }
         std::lock_guard lock(mutex);
@@ -100,8 +113,15 @@ bool FrameFeed::open(const QString& path, double fromSeconds, int decodeThreads)
     d->rate = av_guess_frame_rate(d->source.format(), d->source.videoStream(), nullptr);
     if (fromSeconds > 0)
         d->source.seekContainer(fromSeconds);
-    d->thread = std::thread([this] { d->run(); });
     return true;
+}
+
+void FrameFeed::start(QSize pictureSize)
+{
+    if (d->thread.joinable() || !d->source.format())
+        return;
+    d->pictureSize = pictureSize;
+    d->thread = std::thread([this] { d->run(); });
 }
 
 QString FrameFeed::errorString() const
@@ -135,14 +155,13 @@ AVRational FrameFeed::frameRate() const
     return d->rate.num > 0 && d->rate.den > 0 ? d->rate : AVRational{0, 1};
 }
 
-bool FrameFeed::next(FramePtr& frame, double& seconds)
+bool FrameFeed::next(Picture& picture)
 {
     std::unique_lock lock(d->mutex);
-    d->cv.wait(lock, [&] { return d->ended || !d->queue.empty(); });
+    d->cv.wait(lock, [&] { return d->ended || !d->queue.empty() || !d->thread.joinable(); });
     if (d->queue.empty())
         return false;
-    frame = std::move(d->queue.front().first);
-    seconds = d->queue.front().second;
+    picture = std::move(d->queue.front());
     d->queue.pop_front();
     d->cv.notify_all();
     return true;

@@ -22,10 +22,14 @@ public:
     FrameFeed(const FrameFeed&) = delete;
     FrameFeed& operator=(const FrameFeed&) = delete;
 
-    // Opens path (a path, never a protocol) and starts decoding at the key frame
-    // at or before fromSeconds. decodeThreads 0 lets FFmpeg choose. False with
-    // errorString() when the file has no decodable video.
+    // Opens path (a path, never a protocol) at the key frame at or before
+    // fromSeconds. decodeThreads 0 lets FFmpeg choose. False with errorString()
+    // when the file has no decodable video.
     bool open(const QString& path, double fromSeconds, int decodeThreads = 0);
+    // Starts decoding. With a size, the thread also converts every picture into a
+    // premultiplied ARGB32 image of that size (FrameConverter: rotated and scaled
+    // as the frame loop draws it), taking that work off the reader's thread.
+    void start(QSize pictureSize = {});
     QString errorString() const;
 
     double duration() const;   // seconds; +inf when unknown
@@ -36,8 +40,13 @@ public:
     int rotation() const;
     AVRational frameRate() const; // the stream's nominal rate; 0/1 when unknown
 
-    // The next picture and its media time; false at the end of the video.
-    bool next(FramePtr& frame, double& seconds);
+    struct Picture {
+        FramePtr frame; // the decoded frame (null once converted)
+        QImage image;   // the converted picture (with a size given to start())
+        double seconds = 0;
+    };
+    // The next picture with its media time; false at the end of the video.
+    bool next(Picture& picture);
 
 private:
     struct Private;
