@@ -45,22 +45,30 @@ struct Run {
     QByteArray err;
 };
 
-Run run(const QString& program, const QStringList& args, int timeoutMs = 60000)
+// Offscreen, or as on a machine with no display and no session at all.
+enum class Machine { Offscreen, Bare };
+
+Run run(const QString& program, const QStringList& args, Machine machine = Machine::Offscreen)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (machine == Machine::Offscreen) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+    }
     process.setProcessEnvironment(env);
     process.start(program, args);
-    if (!process.waitForFinished(timeoutMs))
+    if (!process.waitForFinished(60000))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
         process.readAllStandardError()};
 }
 
-Run runProgram(const QStringList& args)
+Run runProgram(const QStringList& args, Machine machine = Machine::Offscreen)
 {
-    return run(QStringLiteral(LUMAFLUX_PROGRAM), args);
+    return run(QStringLiteral(LUMAFLUX_PROGRAM), args, machine);
 }
 
 struct Probe {
@@ -264,10 +272,13 @@ void TestRenderCommand::writesEachContainer()
 
 void TestRenderCommand::spanRateAndSizeKeepPlaybackLanes()
 {
+    // On a machine without a display or a session.
     const QString out = m_dir.filePath("span.mp4");
     const Run r = runProgram({"render", m_video, m_comments, "--from", "0.5", "--to", "2.5", "--fps", "10", "--size",
-        "160x90", "--outline", "double", "-o", out});
+                                 "160x90", "--outline", "double", "-o", out},
+        Machine::Bare);
     QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(!r.err.contains("QStandardPaths") && !r.err.contains("qt."), r.err.constData());
     const Probe p = probe(out);
     QCOMPARE(p.size, QSize(160, 90));
     QCOMPARE(p.frameRate, QStringLiteral("10/1"));
