@@ -354,6 +354,7 @@ int runRenderCommand(const QStringList& args)
     }
     const MovieContainer container = *recording::movieContainerFor(options.outputPath);
     av_log_set_level(AV_LOG_ERROR); // the encoders' reports would drown the progress line
+    StopSignals stopSignals;         // from here on, Ctrl+C leaves no temporary file behind
 
     CommentStore store;
     if (const int failed = loadCommentFile(options.commentsPath, store))
@@ -442,7 +443,6 @@ int runRenderCommand(const QStringList& args)
         }
     });
 
-    StopSignals stopSignals;
     ProgressLine progress(total, frameRate);
     qint64 composed = 0;
     for (; total == 0 || composed < total; ++composed) {
