@@ -26,6 +26,7 @@ private slots:
     void writesEachContainer_data();
     void writesEachContainer();
     void spanRateAndSizeKeepPlaybackLanes();
+    void silentVideoGivesSilentMovie();
     void ctrlCLeavesNoBrokenFile();
     void failuresHaveTheirExitStatus_data();
     void failuresHaveTheirExitStatus();
@@ -299,6 +300,25 @@ void TestRenderCommand::spanRateAndSizeKeepPlaybackLanes()
                      .exitCode,
             0);
     compareWithSnapshot(frameAt(out, 0.72), snapshot, bare);
+}
+
+void TestRenderCommand::silentVideoGivesSilentMovie()
+{
+    const QString silent = m_dir.filePath("silent.webm");
+    test::TestVideoOptions options;
+    options.container = QStringLiteral("webm");
+    options.videoCodec = QStringLiteral("libvpx");
+    options.audioCodec.clear();
+    options.seconds = 1;
+    QString error;
+    QVERIFY2(test::makeTestVideo(silent, options, &error), qPrintable(error));
+    const QString out = m_dir.filePath("silent.mp4");
+    const Run r = runProgram({"render", silent, m_comments, "-o", out});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const Probe p = probe(out);
+    QCOMPARE(p.videoCodec, QStringLiteral("h264"));
+    QCOMPARE(p.soundCodec, QString());
+    QCOMPARE(p.videoFrames, 25);
 }
 
 void TestRenderCommand::ctrlCLeavesNoBrokenFile()
