@@ -18,6 +18,11 @@ CommandLine parseCommandLine(const QStringList& args)
         cl.snapshotArgs = args.mid(1);
         return cl;
     }
+    if (!args.isEmpty() && args.first() == u"render") {
+        cl.mode = CommandLine::Mode::Render;
+        cl.renderArgs = args.mid(1);
+        return cl;
+    }
     if (!args.isEmpty() && args.first() == u"export") {
         cl.mode = CommandLine::Mode::Export;
         if (args.size() != 3) {
@@ -121,7 +126,25 @@ QString helpText()
                           "      would show it, without opening a window. --color is the colour of comments\n"
                           "      that name none; --force-color gives it to every comment.\n"
                           "\n"
-                          "  export and snapshot open no window: they run with or without a display.\n"
+                          "  lumaflux-radur render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH]\n"
+                          "                 [--fps N] [--from S] [--to S] [--speed X] [--outline-width N]\n"
+                          "                 [--outline STYLE] [--effect EFFECT] [--font FAMILYLIST]\n"
+                          "                 [--color #rrggbb] [--force-color] [--crf N]\n"
+                          "      Writes the video with its comments drawn over it, every frame as playback\n"
+                          "      from the start would show it, and the video's sound. By OUT's ending:\n"
+                          "      .webm VP9 + Opus, .mp4 H.264 + AAC, .mkv H.264 + Opus; the sound is copied\n"
+                          "      when the container takes it as it is. --size and --fps default to the\n"
+                          "      video's, --from and --to to its start and end; the look options are the\n"
+                          "      snapshot's. --crf sets the quality (lower is better; default 23 for H.264,\n"
+                          "      33 for VP9). Progress goes to standard error. OUT is written under a\n"
+                          "      temporary name in its folder and renamed when complete; Ctrl+C or SIGTERM\n"
+                          "      ends it early with a complete shorter file (none before the first frame).\n"
+                          "      Exit status: 0 done, 1 the video or the comment file could not be read,\n"
+                          "      2 the comment file was refused, 3 OUT could not be created, 4 writing OUT\n"
+                          "      failed part-way (a full disk, ...), 5 an encoder is missing or failed,\n"
+                          "      64 usage error, 130 stopped by Ctrl+C or SIGTERM.\n"
+                          "\n"
+                          "  export, snapshot and render open no window: they run with or without a display.\n"
                           "\n"
                           "  lumaflux-radur --help | --version\n");
 }

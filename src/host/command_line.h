@@ -3,6 +3,7 @@
 //   lumaflux-radur [VIDEO] [COMMENTS.json] [--quit-after MS]
 //   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
 //   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png
+//   lumaflux-radur render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [options]
 //   lumaflux-radur --help | --version
 #include <QSize>
 #include <QString>
@@ -11,7 +12,7 @@
 namespace lumaflux {
 
 struct CommandLine {
-    enum class Mode { Player, Export, Snapshot, Help, Version, Error };
+    enum class Mode { Player, Export, Snapshot, Render, Help, Version, Error };
     Mode mode = Mode::Player;
     QString videoPath;
     QString commentsPath;
@@ -24,6 +25,7 @@ struct CommandLine {
     QString exportInput;
     QString exportOutput;
     QStringList snapshotArgs; // the words after "snapshot"
+    QStringList renderArgs;   // the words after "render"
     QString error;
 };
 
@@ -32,11 +34,15 @@ CommandLine parseCommandLine(const QStringList& args);
 
 QString helpText();
 
-// Exit codes of the export command.
+// Exit codes of the headless commands.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitIoError = 1;
+inline constexpr int kExitIoError = 1; // an input could not be read (export: or the output written)
 inline constexpr int kExitInvalidJson = 2;
+inline constexpr int kExitCannotCreate = 3;  // render: the output file could not be created
+inline constexpr int kExitWriteFailed = 4;   // render: writing stopped part-way (a full disk, ...)
+inline constexpr int kExitEncoderFailed = 5; // render: an encoder is missing or failed
 inline constexpr int kExitUsage = 64;
+inline constexpr int kExitInterrupted = 130; // render: stopped by Ctrl+C or SIGTERM
 inline constexpr int kExitStartFailed = 101; // the window or its configuration could not be made
 
 } // namespace lumaflux

@@ -11,6 +11,7 @@
 #include "keyboard_router.h"
 #include "main_window.h"
 #include "player_session.h"
+#include "render_command.h"
 #include "scene_graph_choice.h"
 #include "snapshot_command.h"
 
@@ -90,14 +91,16 @@ int main(int argc, char* argv[])
         QCoreApplication app(argc, argv);
         return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
     }
-    case CommandLine::Mode::Snapshot: {
+    case CommandLine::Mode::Snapshot:
+    case CommandLine::Mode::Render: {
         // Fonts and painting, no window: no display is needed, whatever the machine has.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         useRuntimeFolderWithoutSession();
         QGuiApplication app(argc, argv);
         preferColourEmojiFallback(); // emoji drawn as in the window
-        return runSnapshotCommand(commandLine.snapshotArgs);
+        return commandLine.mode == CommandLine::Mode::Render ? runRenderCommand(commandLine.renderArgs)
+                                                             : runSnapshotCommand(commandLine.snapshotArgs);
     }
     case CommandLine::Mode::Player: break;
     }

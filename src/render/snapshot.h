@@ -6,6 +6,7 @@
 //            [--outline-width N] [--outline STYLE] [--effect EFFECT]
 //            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png
 #include "comment_store.h"
+#include "frame_composer.h"
 #include "viewer_settings.h"
 
 #include <QImage>
@@ -32,16 +33,12 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args);
 
 QString snapshotUsage();
 
-// Where the snapshot takes its video picture from (a decoder in the program,
-// a flat picture in tests).
-class PictureSource {
-public:
-    virtual ~PictureSource() = default;
-    virtual QSize naturalSize() const = 0;
-    virtual double duration() const = 0;   // seconds; NaN when unknown
-    virtual bool seek(double seconds) = 0; // false when there is no picture there
-    virtual void drawPicture(QImage& target, const QRect& rect) = 0;
-};
+// Applies one of the options that say how frames are composed, shared by the
+// snapshot and the render command: --size, --speed, --outline-width, --outline,
+// --effect, --color, --font (--force-color, which has no value, is set by the
+// caller). Returns false when `name` is none of them; sets `error` when the
+// value is unusable.
+bool applyFrameOption(const QString& name, const QString& value, ViewerSettings& settings, QSize& size, QString& error);
 
 // Replays playback from 0 to atSeconds at 120 frames a second (so comments get
 // their lanes as they would have), then composes the frame at atSeconds in a

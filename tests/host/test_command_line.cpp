@@ -1,5 +1,6 @@
 // The command line's forms and its errors.
 #include "command_line.h"
+#include "render_command.h"
 
 #include <QTest>
 
@@ -10,6 +11,9 @@ class TestCommandLine : public QObject {
 private slots:
     void forms_data();
     void forms();
+    void renderOptions_data();
+    void renderOptions();
+    void renderProgress();
 };
 
 void TestCommandLine::forms_data()
@@ -79,6 +83,10 @@ void TestCommandLine::forms_data()
     QTest::newRow("snapshot") << QStringList{"snapshot", "v.mp4", "c.json"} << int(CommandLine::Mode::Snapshot) << ""
                               << ""
                               << "";
+    QTest::newRow("render") << QStringList{"render", "v.mp4", "c.json", "-o", "out.mp4"}
+                            << int(CommandLine::Mode::Render) << ""
+                            << ""
+                            << "";
 }
 
 void TestCommandLine::forms()
@@ -97,6 +105,64 @@ void TestCommandLine::forms()
         QVERIFY(cl.frameStats);
     if (cl.mode == CommandLine::Mode::Player && args.contains(QStringLiteral("--scene-graph")))
         QCOMPARE(cl.sceneGraph, QStringLiteral("software"));
+}
+
+void TestCommandLine::renderOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error"); // a part of the message; empty: accepted
+    const QStringList files{"v.mp4", "c.json"};
+    QTest::newRow("every option") << files + QStringList{"-o", "out.WEBM", "--size", "640x360", "--fps", "29.97",
+        "--from", "1.5", "--to", "9", "--speed", "1.5", "--outline-width", "3", "--outline", "glow", "--effect",
+        "neon", "--font", "serif", "--color", "#00FF00", "--force-color", "--crf", "40"} << "";
+    QTest::newRow("no output") << files << "-o OUT";
+    QTest::newRow("other ending") << files + QStringList{"-o", "out.avi"} << ".webm, .mp4 or .mkv";
+    QTest::newRow("one file") << QStringList{"v.mp4", "-o", "out.mp4"} << "a video and a comment file";
+    QTest::newRow("no frame rate") << files + QStringList{"-o", "out.mp4", "--fps", "0"} << "--fps";
+    QTest::newRow("end before start") << files + QStringList{"-o", "out.mp4", "--from", "5", "--to", "4"}
+                                      << "--to must be after --from";
+    QTest::newRow("crf past H.264's") << files + QStringList{"-o", "out.mkv", "--crf", "52"} << "0 to 51";
+    QTest::newRow("crf not a number") << files + QStringList{"-o", "out.webm", "--crf", "high"} << "--crf";
+    QTest::newRow("snapshot's colour rule") << files + QStringList{"-o", "out.mp4", "--color", "green"} << "#rrggbb";
+    QTest::newRow("snapshot's effect names") << files + QStringList{"-o", "out.mp4", "--effect", "sparkle"}
+                                             << "unknown --effect";
+    QTest::newRow("snapshot's own option") << files + QStringList{"-o", "out.mp4", "--at", "3"} << "unknown option";
+    QTest::newRow("value missing") << files + QStringList{"-o", "out.mp4", "--fps"} << "needs a value";
+}
+
+void TestCommandLine::renderOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    const RenderOptions o = parseRenderArguments(args);
+    QVERIFY2(error.isEmpty() ? o.ok() : o.error.contains(error), qPrintable(o.error));
+    if (QTest::currentDataTag() == QByteArrayLiteral("every option")) {
+        QCOMPARE(o.videoPath, QStringLiteral("v.mp4"));
+        QCOMPARE(o.commentsPath, QStringLiteral("c.json"));
+        QCOMPARE(o.outputPath, QStringLiteral("out.WEBM"));
+        QCOMPARE(o.size, QSize(640, 360));
+        QCOMPARE(o.fps, 29.97);
+        QCOMPARE(o.from, 1.5);
+        QCOMPARE(o.to, 9.0);
+        QCOMPARE(o.crf, 40);
+        QCOMPARE(o.settings.commentSpeed, 1.5);
+        QCOMPARE(o.settings.outlineWidth, 3);
+        QCOMPARE(o.settings.outlineStyle, OutlineStyle::Glow);
+        QCOMPARE(o.settings.textEffect, TextEffect::Neon);
+        QCOMPARE(o.settings.font, QStringLiteral("serif"));
+        QCOMPARE(o.settings.defaultColor, QStringLiteral("#00ff00"));
+        QVERIFY(o.settings.forceColor);
+    }
+}
+
+void TestCommandLine::renderProgress()
+{
+    // 120 of 300 frames at 30 fps in 2 s: 60 frames a second, twice real time, 3 s to go.
+    QCOMPARE(renderProgressText(120, 300, 2.0, 30), QStringLiteral("40% 120/300 frames, 60.0 fps, 2.00x real time, 0:03 left"));
+    QCOMPARE(renderProgressText(0, 300, 0, 30), QStringLiteral("0% 0/300 frames, 0.0 fps, 0.00x real time"));
+    QCOMPARE(renderProgressText(90000, 0, 1000, 25), QStringLiteral("90000 frames, 90.0 fps, 3.60x real time"));
+    QCOMPARE(renderProgressText(1, 100000, 1, 25),
+        QStringLiteral("0% 1/100000 frames, 1.0 fps, 0.04x real time, 27:46:39 left"));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -1,0 +1,491 @@
+#include "render_command.h"
+
+#include "command_line.h"
+#include "comment_store.h"
+#include "export_command.h"
+#include "frame_composer.h"
+#include "frame_feed.h"
+#include "media_source.h"
+#include "movie_writer.h"
+#include "snapshot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumaflux {
+
+using recording::MovieContainer;
+using recording::MovieWriter;
+
+namespace {
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+bool readNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// Ctrl+C and SIGTERM ask the render to stop after the frame in hand; a second one
+// ends the program at once (the output path is still untouched then).
+std::atomic<bool> g_stopRequested{false};
+
+extern "C" void onStopSignal(int)
+{
+    g_stopRequested.store(true);
+}
+
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopRequested.store(false);
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+// The feed's pictures as the composer asks for them: times only go forward, so
+// "seek" steps on to the picture whose display span holds the time. The feed
+// converts them at the frame's size on its own thread; drawing copies rows.
+class FedPictures final : public PictureSource {
+public:
+    explicit FedPictures(media::FrameFeed& feed) : m_feed(feed) { }
+    QSize naturalSize() const override { return m_feed.naturalSize(); }
+    double duration() const override { return m_feed.duration(); }
+    bool seek(double seconds) override
+    {
+        if (m_current.image.isNull() && !pull(m_current))
+            return false;
+        for (;;) {
+            if (!m_haveNext && !m_ended)
+                m_haveNext = pull(m_next);
+            if (!m_haveNext || media::startsAfter(m_next.seconds, seconds))
+                return true;
+            m_current = std::move(m_next);
+            m_haveNext = false;
+        }
+    }
+    void drawPicture(QImage& target, const QRect& rect) override
+    {
+        const QImage& picture = m_current.image;
+        if (picture.isNull())
+            return;
+        if (picture.size() == rect.size() && target.format() == picture.format() && target.rect().contains(rect)) {
+            const qsizetype bytes = qsizetype(rect.width()) * 4;
+            for (int y = 0; y < rect.height(); ++y)
+                std::memcpy(target.scanLine(rect.y() + y) + qsizetype(rect.x()) * 4, picture.constScanLine(y), bytes);
+            return;
+        }
+        QPainter painter(&target);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, picture);
+    }
+    // The feed has no picture after the current one.
+    bool ended() const { return m_ended && !m_haveNext; }
+
+private:
+    bool pull(media::FrameFeed::Picture& picture)
+    {
+        if (m_ended)
+            return false;
+        if (!m_feed.next(picture)) {
+            m_ended = true;
+            return false;
+        }
+        return true;
+    }
+
+    media::FrameFeed& m_feed;
+    media::FrameFeed::Picture m_current, m_next;
+    bool m_haveNext = false;
+    bool m_ended = false;
+};
+
+// Composed pictures on their way to the encoder.
+class PictureQueue {
+public:
+    static constexpr size_t kCapacity = 4;
+
+    // False when the consumer has given up.
+    bool push(QImage picture)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_abandoned || m_items.size() < kCapacity; });
+        if (m_abandoned)
+            return false;
+        m_items.push_back(std::move(picture));
+        m_cv.notify_all();
+        return true;
+    }
+    // False once closed and empty.
+    bool pop(QImage& picture)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_closed || !m_items.empty(); });
+        if (m_items.empty())
+            return false;
+        picture = std::move(m_items.front());
+        m_items.pop_front();
+        m_cv.notify_all();
+        return true;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_cv.notify_all();
+    }
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_items.clear();
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<QImage> m_items;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
+QString clockText(double seconds)
+{
+    const qint64 s = qint64(std::ceil(std::max(0.0, seconds)));
+    return s >= 3600 ? QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'))
+                     : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+// Progress on standard error: one line rewritten in place on a terminal, a plain
+// line every few seconds otherwise (a log file, a pipe).
+class ProgressLine {
+public:
+    static constexpr double kPlainIntervalS = 5;
+    static constexpr double kTerminalIntervalS = 0.25;
+
+    ProgressLine(qint64 total, double frameRate) : m_total(total), m_rate(frameRate), m_tty(isatty(STDERR_FILENO))
+    {
+        m_clock.start();
+    }
+    void update(qint64 done)
+    {
+        const double elapsed = m_clock.nsecsElapsed() / 1e9;
+        if (elapsed - m_lastPrint < (m_tty ? kTerminalIntervalS : kPlainIntervalS))
+            return;
+        m_lastPrint = elapsed;
+        print(done, elapsed);
+    }
+    void end(qint64 done)
+    {
+        print(done, m_clock.nsecsElapsed() / 1e9);
+        if (m_tty)
+            std::fputc('\n', stderr);
+    }
+
+private:
+    void print(qint64 done, double elapsed)
+    {
+        const QByteArray text = renderProgressText(done, m_total, elapsed, m_rate).toLocal8Bit();
+        if (m_tty)
+            std::fprintf(stderr, "\r%s\033[K", text.constData());
+        else
+            std::fprintf(stderr, "%s\n", text.constData());
+        std::fflush(stderr);
+    }
+
+    qint64 m_total;
+    double m_rate;
+    bool m_tty;
+    QElapsedTimer m_clock;
+    double m_lastPrint = 0;
+};
+
+int exitCodeFor(MovieWriter::Failure failure)
+{
+    switch (failure) {
+    case MovieWriter::Failure::Create: return kExitCannotCreate;
+    case MovieWriter::Failure::Write: return kExitWriteFailed;
+    case MovieWriter::Failure::Encoder:
+    case MovieWriter::Failure::None: break;
+    }
+    return kExitEncoderFailed;
+}
+
+} // namespace
+
+QString renderUsage()
+{
+    return QStringLiteral(
+        "render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]\n"
+        "       [--speed X] [--outline-width N] [--outline normal|glow|double|shadow] [--effect EFFECT]\n"
+        "       [--font FAMILYLIST] [--color #rrggbb] [--force-color] [--crf N]");
+}
+
+RenderOptions parseRenderArguments(const QStringList& args)
+{
+    RenderOptions o;
+    QStringList positional;
+    auto fail = [&](const QString& message) {
+        o.error = message;
+        return o;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-') || arg == u"-") {
+            positional << arg;
+            continue;
+        }
+        if (arg == u"--force-color") { // the one option without a value
+            o.settings.forceColor = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return fail(QStringLiteral("%1 needs a value").arg(arg));
+        const QString value = args[++i];
+        double number = 0;
+        QString optionError;
+        if (applyFrameOption(arg, value, o.settings, o.size, optionError)) {
+            if (!optionError.isEmpty())
+                return fail(optionError);
+        } else if (arg == u"--fps") {
+            if (!readNumber(value, number) || number < 1 || number > 240)
+                return fail(QStringLiteral("--fps needs a number from 1 to 240"));
+            o.fps = number;
+        } else if (arg == u"--from") {
+            if (!readNumber(value, number) || number < 0)
+                return fail(QStringLiteral("--from needs a time in seconds, 0 or more"));
+            o.from = number;
+        } else if (arg == u"--to") {
+            if (!readNumber(value, number) || number <= 0)
+                return fail(QStringLiteral("--to needs a time in seconds, more than 0"));
+            o.to = number;
+        } else if (arg == u"--crf") {
+            bool ok = false;
+            o.crf = value.toInt(&ok);
+            if (!ok || o.crf < 0 || o.crf > 63)
+                return fail(QStringLiteral("--crf needs a whole number (0 to 51 for .mp4 and .mkv, 0 to 63 for .webm)"));
+        } else if (arg == u"-o") {
+            o.outputPath = value;
+        } else {
+            return fail(QStringLiteral("unknown option %1").arg(arg));
+        }
+    }
+    if (positional.size() != 2)
+        return fail(QStringLiteral("render needs a video and a comment file"));
+    o.videoPath = positional[0];
+    o.commentsPath = positional[1];
+    if (o.outputPath.isEmpty())
+        return fail(QStringLiteral("-o OUT.webm|OUT.mp4|OUT.mkv is missing"));
+    const auto container = recording::movieContainerFor(o.outputPath);
+    if (!container)
+        return fail(QStringLiteral("the output name must end in .webm, .mp4 or .mkv"));
+    if (o.crf > 51 && *container != MovieContainer::WebM)
+        return fail(QStringLiteral("--crf for .mp4 and .mkv is 0 to 51"));
+    if (o.to >= 0 && o.to <= o.from)
+        return fail(QStringLiteral("--to must be after --from"));
+    return o;
+}
+
+QString renderProgressText(qint64 done, qint64 total, double elapsedSeconds, double frameRate)
+{
+    const double fps = elapsedSeconds > 0 ? double(done) / elapsedSeconds : 0;
+    const double speed = frameRate > 0 ? fps / frameRate : 0;
+    QString text;
+    if (total > 0)
+        text = QStringLiteral("%1% %2/%3 frames").arg(int(100.0 * double(done) / double(total))).arg(done).arg(total);
+    else
+        text = QStringLiteral("%1 frames").arg(done);
+    text += QStringLiteral(", %1 fps, %2x real time").arg(fps, 0, 'f', 1).arg(speed, 0, 'f', 2);
+    if (total > 0 && fps > 0)
+        text += QStringLiteral(", %1 left").arg(clockText(double(total - done) / fps));
+    return text;
+}
+
+int runRenderCommand(const QStringList& args)
+{
+    const RenderOptions options = parseRenderArguments(args);
+    if (!options.ok()) {
+        printError(options.error + u'\n' + renderUsage());
+        return kExitUsage;
+    }
+    const MovieContainer container = *recording::movieContainerFor(options.outputPath);
+    av_log_set_level(AV_LOG_ERROR); // the encoders' reports would drown the progress line
+    StopSignals stopSignals;         // from here on, Ctrl+C leaves no temporary file behind
+
+    CommentStore store;
+    if (const int failed = loadCommentFile(options.commentsPath, store))
+        return failed;
+
+    media::FrameFeed feed;
+    if (!feed.open(options.videoPath, options.from)) {
+        printError(QStringLiteral("cannot open %1: %2").arg(options.videoPath, feed.errorString()));
+        return kExitIoError;
+    }
+
+    // The span, the frame rate and the number of frames.
+    const double duration = feed.videoDuration();
+    const double end = options.to >= 0 ? std::min(options.to, duration) : duration;
+    if (std::isfinite(duration) && options.from >= duration) {
+        printError(QStringLiteral("--from is at or past the end of the video (%1 s)").arg(duration));
+        return kExitUsage;
+    }
+    AVRational rate = feed.frameRate();
+    if (options.fps > 0)
+        rate = av_d2q(options.fps, 1001000);
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AVRational{30, 1};
+    const double frameRate = av_q2d(rate);
+    const qint64 total = std::isfinite(end) ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3))) : 0;
+
+    FedPictures pictures(feed);
+    FrameComposer composer(pictures, store, options.settings, options.size);
+    feed.start(composer.frameSize()); // the picture fills the whole frame
+
+    // The file is written under a temporary name in the output's folder and
+    // renamed into place once complete.
+    const QFileInfo outInfo(options.outputPath);
+    if (outInfo.isDir()) {
+        printError(QStringLiteral("cannot write %1: it is a folder").arg(options.outputPath));
+        return kExitCannotCreate;
+    }
+    QTemporaryFile temp(outInfo.absolutePath() + QStringLiteral("/.") + outInfo.fileName() + QStringLiteral(".XXXXXX.part"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, temp.errorString()));
+        return kExitCannotCreate;
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+    {
+        const mode_t mask = umask(0);
+        umask(mask);
+        ::chmod(QFile::encodeName(tempPath).constData(), 0666 & ~mask);
+    }
+    auto removeTemp = [&] { QFile::remove(tempPath); };
+
+    recording::MovieOptions movie;
+    movie.container = container;
+    movie.size = composer.frameSize();
+    movie.rateNum = rate.num;
+    movie.rateDen = rate.den;
+    movie.crf = options.crf;
+    movie.threads = 2;
+    movie.soundSource = options.videoPath;
+    movie.soundFrom = options.from;
+    movie.endSeconds = total > 0 ? double(total) / frameRate : std::numeric_limits<double>::infinity();
+    MovieWriter writer;
+    if (!writer.open(tempPath, movie)) {
+        writer.abandon();
+        removeTemp();
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, writer.error()));
+        return exitCodeFor(writer.failure());
+    }
+
+    // Three stages at once: the feed decodes ahead on its thread, this thread
+    // composes, the encoder thread converts and encodes (its encoders have
+    // threads of their own).
+    PictureQueue queue;
+    std::atomic<qint64> encoded{0};
+    std::atomic<bool> encoderFailed{false};
+    std::thread encoder([&] {
+        QImage picture;
+        while (queue.pop(picture)) {
+            if (!writer.writePicture(picture, encoded.load())) {
+                encoderFailed.store(true);
+                queue.abandon();
+                return;
+            }
+            encoded.fetch_add(1);
+        }
+    });
+
+    ProgressLine progress(total, frameRate);
+    qint64 composed = 0;
+    for (; total == 0 || composed < total; ++composed) {
+        if (g_stopRequested.load() || encoderFailed.load())
+            break;
+        const double t = options.from + double(composed) * rate.den / rate.num;
+        const QImage& frame = composer.composeAt(t);
+        if (total == 0 && pictures.ended() && composed > 0)
+            break; // an unknown length: the video has no more pictures
+        if (!queue.push(frame.copy()))
+            break;
+        progress.update(encoded.load());
+    }
+    queue.close();
+    encoder.join();
+    const bool interrupted = g_stopRequested.load();
+
+    const qint64 frames = encoded.load();
+    if (encoderFailed.load() || (frames > 0 && !writer.finish(double(frames) / frameRate))) {
+        progress.end(frames);
+        writer.abandon();
+        removeTemp();
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, writer.error()));
+        return exitCodeFor(writer.failure());
+    }
+    progress.end(frames);
+    if (frames == 0) { // stopped before the first picture: no file
+        writer.abandon();
+        removeTemp();
+        printError(QStringLiteral("interrupted: %1 was not written").arg(options.outputPath));
+        return kExitInterrupted;
+    }
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(options.outputPath).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        removeTemp();
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, reason));
+        return kExitWriteFailed;
+    }
+    if (interrupted) {
+        printError(QStringLiteral("interrupted: %1 holds the first %2 s").arg(options.outputPath).arg(double(frames) / frameRate, 0, 'f', 2));
+        return kExitInterrupted;
+    }
+    return kExitOk;
+}
+
+} // namespace lumaflux
