@@ -337,7 +337,10 @@ void TestRenderCommand::ctrlCLeavesNoBrokenFile()
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LUMAFLUX_PROGRAM), {"render", longVideo, m_comments, "-o", out});
+        // Drawn at a large size, so that on a fast machine the job is still far
+        // from its end when the signal comes.
+        process.start(
+            QStringLiteral(LUMAFLUX_PROGRAM), {"render", longVideo, m_comments, "--size", "1920x1080", "-o", out});
         QVERIFY(process.waitForStarted());
         QTest::qWait(1500);
         QCOMPARE(process.state(), QProcess::Running);
