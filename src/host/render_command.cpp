@@ -273,47 +273,35 @@ RenderOptions parseRenderArguments(const QStringList& args)
         o.error = message;
         return o;
     };
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(u'-') || arg == u"-") {
-            positional << arg;
-            continue;
-        }
-        if (arg == u"--force-color") { // the one option without a value
-            o.settings.forceColor = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return fail(QStringLiteral("%1 needs a value").arg(arg));
-        const QString value = args[++i];
-        double number = 0;
-        QString optionError;
-        if (applyFrameOption(arg, value, o.settings, o.size, optionError)) {
-            if (!optionError.isEmpty())
-                return fail(optionError);
-        } else if (arg == u"--fps") {
-            if (!readNumber(value, number) || number < 1 || number > 240)
-                return fail(QStringLiteral("--fps needs a number from 1 to 240"));
-            o.fps = number;
-        } else if (arg == u"--from") {
-            if (!readNumber(value, number) || number < 0)
-                return fail(QStringLiteral("--from needs a time in seconds, 0 or more"));
-            o.from = number;
-        } else if (arg == u"--to") {
-            if (!readNumber(value, number) || number <= 0)
-                return fail(QStringLiteral("--to needs a time in seconds, more than 0"));
-            o.to = number;
-        } else if (arg == u"--crf") {
-            bool ok = false;
-            o.crf = value.toInt(&ok);
-            if (!ok || o.crf < 0 || o.crf > 63)
-                return fail(QStringLiteral("--crf needs a whole number (0 to 51 for .mp4 and .mkv, 0 to 63 for .webm)"));
-        } else if (arg == u"-o") {
-            o.outputPath = value;
-        } else {
-            return fail(QStringLiteral("unknown option %1").arg(arg));
-        }
-    }
+    const QString error = walkFrameArguments(
+        args, o.settings, o.size, positional, [&](const QString& arg, const QString& value) -> QString {
+            double number = 0;
+            if (arg == u"--fps") {
+                if (!readNumber(value, number) || number < 1 || number > 240)
+                    return QStringLiteral("--fps needs a number from 1 to 240");
+                o.fps = number;
+            } else if (arg == u"--from") {
+                if (!readNumber(value, number) || number < 0)
+                    return QStringLiteral("--from needs a time in seconds, 0 or more");
+                o.from = number;
+            } else if (arg == u"--to") {
+                if (!readNumber(value, number) || number <= 0)
+                    return QStringLiteral("--to needs a time in seconds, more than 0");
+                o.to = number;
+            } else if (arg == u"--crf") {
+                bool ok = false;
+                o.crf = value.toInt(&ok);
+                if (!ok || o.crf < 0 || o.crf > 63)
+                    return QStringLiteral("--crf needs a whole number (0 to 51 for .mp4 and .mkv, 0 to 63 for .webm)");
+            } else if (arg == u"-o") {
+                o.outputPath = value;
+            } else {
+                return QStringLiteral("unknown option %1").arg(arg);
+            }
+            return {};
+        });
+    if (!error.isEmpty())
+        return fail(error);
     if (positional.size() != 2)
         return fail(QStringLiteral("render needs a video and a comment file"));
     o.videoPath = positional[0];

@@ -75,6 +75,31 @@ bool applyFrameOption(const QString& name, const QString& value, ViewerSettings&
     return true;
 }
 
+QString walkFrameArguments(const QStringList& args, ViewerSettings& settings, QSize& size, QStringList& positional,
+    const std::function<QString(const QString& name, const QString& value)>& other)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(u'-') || arg == u"-") {
+            positional << arg;
+            continue;
+        }
+        if (arg == u"--force-color") { // the one option without a value
+            settings.forceColor = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return QStringLiteral("%1 needs a value").arg(arg);
+        const QString value = args[++i];
+        QString error;
+        if (!applyFrameOption(arg, value, settings, size, error))
+            error = other(arg, value);
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
 SnapshotOptions parseSnapshotArguments(const QStringList& args)
 {
     SnapshotOptions o;
@@ -84,35 +109,23 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
         o.error = message;
         return o;
     };
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(u'-') || arg == u"-") {
-            positional << arg;
-            continue;
-        }
-        if (arg == u"--force-color") { // the one option without a value
-            o.settings.forceColor = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return fail(QStringLiteral("%1 needs a value").arg(arg));
-        const QString value = args[++i];
-        double number = 0;
-        QString optionError;
-        if (arg == u"--at") {
-            if (!readNumber(value, number) || number < 0)
-                return fail(QStringLiteral("--at needs a time in seconds, 0 or more"));
-            o.atSeconds = number;
-            haveAt = true;
-        } else if (applyFrameOption(arg, value, o.settings, o.size, optionError)) {
-            if (!optionError.isEmpty())
-                return fail(optionError);
-        } else if (arg == u"-o") {
-            o.outputPath = value;
-        } else {
-            return fail(QStringLiteral("unknown option %1").arg(arg));
-        }
-    }
+    const QString error = walkFrameArguments(
+        args, o.settings, o.size, positional, [&](const QString& arg, const QString& value) -> QString {
+            double number = 0;
+            if (arg == u"--at") {
+                if (!readNumber(value, number) || number < 0)
+                    return QStringLiteral("--at needs a time in seconds, 0 or more");
+                o.atSeconds = number;
+                haveAt = true;
+            } else if (arg == u"-o") {
+                o.outputPath = value;
+            } else {
+                return QStringLiteral("unknown option %1").arg(arg);
+            }
+            return {};
+        });
+    if (!error.isEmpty())
+        return fail(error);
     if (positional.size() != 2)
         return fail(QStringLiteral("snapshot needs a video and a comment file"));
     o.videoPath = positional[0];

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lumaflux {
 
 struct SnapshotOptions {
@@ -39,6 +41,14 @@ QString snapshotUsage();
 // caller). Returns false when `name` is none of them; sets `error` when the
 // value is unusable.
 bool applyFrameOption(const QString& name, const QString& value, ViewerSettings& settings, QSize& size, QString& error);
+
+// Walks the arguments of the snapshot or the render command: words that are not
+// options go to `positional`, --force-color and the frame options above are
+// applied here, and every other option (with the word after it as its value)
+// goes to `other`, which returns an error text (empty when it took the option).
+// Returns the first error, or an empty text.
+QString walkFrameArguments(const QStringList& args, ViewerSettings& settings, QSize& size, QStringList& positional,
+    const std::function<QString(const QString& name, const QString& value)>& other);
 
 // Replays playback from 0 to atSeconds at 120 frames a second (so comments get
 // their lanes as they would have), then composes the frame at atSeconds in a
