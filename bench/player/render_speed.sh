@@ -7,7 +7,8 @@
 # against real time, the median of REPS runs of each job.
 #
 #   bench/player/render_speed.sh [BUILD_DIR]
-#   LENGTH=60 REPS=3 (defaults); LENGTH=10 REPS=1 for a quick look.
+#   LENGTH=60 REPS=3 (defaults); LENGTH=10 REPS=1 for a quick look; REF_REPS
+#   (default REPS) runs of the slow ffmpeg reference jobs.
 # Files go to $LUMAFLUX_BENCH_DIR (default /tmp/lumaflux-bench).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,7 @@ build=${1:-$here/../../build}
 program=$build/bin/lumaflux-radur
 length=${LENGTH:-60}
 reps=${REPS:-3}
+ref_reps=${REF_REPS:-$reps}
 work=${LUMAFLUX_BENCH_DIR:-/tmp/lumaflux-bench}
 mkdir -p "$work"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
@@ -82,6 +84,7 @@ for ext in webm mp4; do
         job "render $effect .$ext" "$program" render "$clip" "$storm" --effect "$effect" -o "$work/out-$effect.$ext"
     done
 done
+reps=$ref_reps
 job "ffmpeg subtitles .webm" ffmpeg -v error -y -i "$clip" -vf "subtitles=$subs" \
     -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -tile-columns 2 -crf 33 -b:v 0 -c:a libopus \
     "$work/out-ass.webm"

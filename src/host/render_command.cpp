@@ -15,11 +15,13 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryFile>
+#include <QThread>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -401,7 +403,9 @@ int runRenderCommand(const QStringList& args)
     movie.rateNum = rate.num;
     movie.rateDen = rate.den;
     movie.crf = options.crf;
-    movie.threads = 2;
+    // Twice as many encoder threads as cores: x264's frame threads then keep
+    // every core busy while the composing thread waits for a picture.
+    movie.threads = std::clamp(2 * QThread::idealThreadCount(), 2, 16);
     movie.soundSource = options.videoPath;
     movie.soundFrom = options.from;
     movie.endSeconds = total > 0 ? double(total) / frameRate : std::numeric_limits<double>::infinity();

@@ -2,6 +2,7 @@
 
 #include "av_util.h"
 #include "media_source.h"
+#include "yuv_picture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -171,7 +172,9 @@ static bool openVideoEncoder(MovieWriter::State& s, QString& error, int& code)
         av_opt_set_int(v.priv_data, "lag-in-frames", 0, 0);
         av_opt_set_int(v.priv_data, "crf", crf, 0);
     } else {
-        av_opt_set(v.priv_data, "preset", "veryfast", 0);
+        // superfast: files about the size veryfast makes of busy comment storms
+        // at the same quality setting, encoded about 1.6 times as fast.
+        av_opt_set(v.priv_data, "preset", "superfast", 0);
         av_opt_set_int(v.priv_data, "crf", crf, 0);
     }
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
@@ -488,6 +491,14 @@ static int writeVideo(MovieWriter::State& s, const QImage& image, qint64 index, 
     int rc = av_frame_make_writable(s.picture.get());
     if (rc < 0)
         return rc;
+    if (source.size() == QSize(s.picture->width, s.picture->height)) {
+        const YuvPlanes planes{{s.picture->data[0], s.picture->data[1], s.picture->data[2]},
+            {s.picture->linesize[0], s.picture->linesize[1], s.picture->linesize[2]}};
+        convertBgraToYuv420(source.constBits(), int(source.bytesPerLine()), source.width(), source.height(), planes);
+        s.picture->pts = index;
+        return encode(s, s.video.get(), s.videoStream, s.picture.get(), s.packet.get(), encodeFailed);
+    }
+    // Another size: scaled on the way.
     if (!s.scaler || source.size() != s.scalerSource || source.format() != s.scalerFormat) {
         sws_freeContext(s.scaler);
         // Premultiplied colour over black: the channels are taken as they are.
