@@ -195,6 +195,28 @@ private:
     bool m_abandoned = false;
 };
 
+// What --fps means: the NTSC rates as people write them (29.97, 23.976, 59.94)
+// are the exact 1000/1001 fractions; anything else as given.
+AVRational frameRateFor(double fps)
+{
+    for (const int whole : {24, 30, 48, 60, 120, 240}) {
+        const double ntsc = whole * 1000.0 / 1001.0;
+        if (std::abs(fps - ntsc) < 0.006)
+            return AVRational{whole * 1000, 1001};
+    }
+    return av_d2q(fps, 1001000);
+}
+
+// 4:2:0 pictures have even sides: frames are composed at the even size the
+// movie has, so that nothing is resampled on the way to the encoder.
+QSize evenFrameSize(QSize asked, QSize natural)
+{
+    const QSize size = !asked.isEmpty() ? asked : natural;
+    if (size.isEmpty())
+        return size; // the composer's own default
+    return QSize(std::max(2, size.width() & ~1), std::max(2, size.height() & ~1));
+}
+
 QString clockText(double seconds)
 {
     const qint64 s = qint64(std::ceil(std::max(0.0, seconds)));
@@ -365,14 +387,14 @@ int runRenderCommand(const QStringList& args)
     }
     AVRational rate = feed.frameRate();
     if (options.fps > 0)
-        rate = av_d2q(options.fps, 1001000);
+        rate = frameRateFor(options.fps);
     if (rate.num <= 0 || rate.den <= 0)
         rate = AVRational{30, 1};
     const double frameRate = av_q2d(rate);
     const qint64 total = std::isfinite(end) ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3))) : 0;
 
     FedPictures pictures(feed);
-    FrameComposer composer(pictures, store, options.settings, options.size);
+    FrameComposer composer(pictures, store, options.settings, evenFrameSize(options.size, feed.naturalSize()));
     feed.start(composer.frameSize()); // the picture fills the whole frame
 
     // The file is written under a temporary name in the output's folder and

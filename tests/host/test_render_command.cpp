@@ -27,6 +27,7 @@ private slots:
     void writesEachContainer();
     void spanRateAndSizeKeepPlaybackLanes();
     void silentVideoGivesSilentMovie();
+    void oddSizeAndNtscRate();
     void ctrlCLeavesNoBrokenFile();
     void failuresHaveTheirExitStatus_data();
     void failuresHaveTheirExitStatus();
@@ -319,6 +320,18 @@ void TestRenderCommand::silentVideoGivesSilentMovie()
     QCOMPARE(p.videoCodec, QStringLiteral("h264"));
     QCOMPARE(p.soundCodec, QString());
     QCOMPARE(p.videoFrames, 25);
+}
+
+void TestRenderCommand::oddSizeAndNtscRate()
+{
+    // Odd sides are rounded down to even ones; 29.97 means 30000/1001.
+    const QString out = m_dir.filePath("ntsc.mp4");
+    const Run r = runProgram({"render", m_video, m_comments, "--to", "1", "--fps", "29.97", "--size", "161x91", "-o", out});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const Probe p = probe(out);
+    QCOMPARE(p.size, QSize(160, 90));
+    QCOMPARE(p.frameRate, QStringLiteral("30000/1001"));
+    QCOMPARE(p.videoFrames, 30);
 }
 
 void TestRenderCommand::ctrlCLeavesNoBrokenFile()
