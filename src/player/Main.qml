@@ -43,32 +43,12 @@ Window {
     id: page
     anchors.fill: parent
 
-    // The page's background and its drifting blobs hold nothing finer than
-    // their blur, and drift a few pixels a second: drawn at a quarter of the
-    // window's size, ten times a second, and stretched. That costs a sixteenth
-    // of the pixels, and the rest of the window is not drawn anew for them.
-    Backdrop {
-        id: backdrop
+    // The page's background and its drifting blobs, painted ten times a second.
+    PageBackdrop {
+        objectName: "pageBackdrop"
         anchors.fill: parent
-    }
-    ShaderEffectSource {
-        id: backdropPicture
-        anchors.fill: parent
-        sourceItem: backdrop
-        hideSource: true
-        textureSize: Qt.size(Math.ceil(width / 4), Math.ceil(height / 4))
-        // Stretched smoothly by the graphics card; the software renderer would
-        // make a smoothly scaled copy of the whole window's size at every
-        // refresh, and nothing this soft shows the difference.
-        smooth: GraphicsInfo.api !== GraphicsInfo.Software
-        live: false
-        Timer {
-            interval: 100
-            running: true
-            repeat: true
-            triggeredOnStart: true
-            onTriggered: backdropPicture.scheduleUpdate()
-        }
+        baseColour: Theme.pageBase
+        glowColour: Theme.pageGlow
     }
 
     ColumnLayout {

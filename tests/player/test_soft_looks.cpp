@@ -1,6 +1,7 @@
 // The soft looks computed on the CPU: the blurred blob disc and the nine-slice
 // box shadow, checked against what a Gaussian blur of those shapes must give.
 #include "gaussian_blur.h"
+#include "page_backdrop.h"
 #include "soft_looks.h"
 
 #include <QPainter>
@@ -17,6 +18,8 @@ private slots:
     void discKeepsTheGradientsColours();
     void stretchedShadowMatchesTheShadowOfTheLargerBox();
     void backdropIsAGaussianThatReadsOnlyItsArea();
+    void blobsDriftThroughTheirKeyStates_data();
+    void blobsDriftThroughTheirKeyStates();
 };
 
 void TestSoftLooks::discIsAGaussianBlurOfTheDisc()
@@ -142,6 +145,37 @@ void TestSoftLooks::backdropIsAGaussianThatReadsOnlyItsArea()
     const QImage pane = overArea(blurredBackdrop(flat, 28), flat.size());
     for (const QPoint p : {QPoint(0, 0), QPoint(39, 33), QPoint(20, 17)})
         QCOMPARE(QColor(pane.pixel(p)), QColor(200, 30, 60));
+}
+
+void TestSoftLooks::blobsDriftThroughTheirKeyStates_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("halfway");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("start") << 0.0 << false << 0.0 << 0.0 << 1.0;
+    QTest::newRow("second state") << 10.0 << false << 80.0 << 50.0 << 1.1;
+    QTest::newRow("third state") << 20.0 << false << -40.0 << 90.0 << 0.95;
+    QTest::newRow("back at the second") << 30.0 << false << 80.0 << 50.0 << 1.1;
+    QTest::newRow("round again") << 40.0 << false << 0.0 << 0.0 << 1.0;
+    QTest::newRow("eased: half way in time is half way") << 5.0 << false << 40.0 << 25.0 << 1.05;
+    QTest::newRow("eased: slow near a state") << 1.0 << false << 80 * 0.0244717 << 50 * 0.0244717 << 1 + 0.1 * 0.0244717;
+    QTest::newRow("halfway blob starts at the second") << 0.0 << true << 80.0 << 50.0 << 1.1;
+    QTest::newRow("halfway blob, 30 s on") << 30.0 << true << 0.0 << 0.0 << 1.0;
+}
+
+void TestSoftLooks::blobsDriftThroughTheirKeyStates()
+{
+    QFETCH(double, seconds);
+    QFETCH(bool, halfway);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, zoom);
+    const BlobDrift drift = blobDriftAt(seconds, halfway);
+    QVERIFY2(std::abs(drift.x - x) < 1e-3, qPrintable(QString::number(drift.x)));
+    QVERIFY2(std::abs(drift.y - y) < 1e-3, qPrintable(QString::number(drift.y)));
+    QVERIFY2(std::abs(drift.zoom - zoom) < 1e-6, qPrintable(QString::number(drift.zoom)));
 }
 
 QTEST_GUILESS_MAIN(TestSoftLooks)

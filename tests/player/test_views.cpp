@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -97,6 +98,7 @@ private slots:
     void refusedImportShowsTheMessage();
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
+    void idleWindowDrawsOnlyAsThePageBackgroundMoves();
     void checkBoxLabelsInSettingsItemsAreSemiBold();
     void keysReachPlaybackAfterClicksOnTheStageOrARow_data();
     void keysReachPlaybackAfterClicksOnTheStageOrARow();
@@ -306,6 +308,57 @@ void TestViews::drawnByTheSceneGraphAskedWithEveryLook()
             level += qGray(page.pixel(x, y));
     QVERIFY2(level / (page.width() * page.height()) > 8,
         qPrintable(QString::number(level / (page.width() * page.height()))));
+}
+
+// The drifting page background is painted ten times a second and changes in
+// between: on the software scene graph the window is drawn whole only when it
+// does. (A background that moved at every frame, or a layer, which that
+// renderer counts as changed at every frame, made it redraw the whole window at
+// every frame, under the video too.) The renderer's own report of each frame's
+// drawn region tells.
+namespace {
+QStringList g_renderReports;
+QtMessageHandler g_previousHandler = nullptr;
+void keepRenderReports(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QByteArray(context.category) == "qt.scenegraph.softwarecontext.renderer")
+        g_renderReports << message;
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+void TestViews::idleWindowDrawsOnlyAsThePageBackgroundMoves()
+{
+    OpenWindow w;
+    QVERIFY(w.window);
+    if (w.window->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        QSKIP("the drawn regions are reported by the software scene graph");
+    w.session->closeTitleModal();
+    QTRY_VERIFY(!w.item("titleModalOverlay")->isVisible());
+    QTest::qWait(1500); // the title screen's fade is over
+    QQuickItem* backdrop = w.item("pageBackdrop");
+    QVERIFY(backdrop);
+
+    g_renderReports.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=true"));
+    g_previousHandler = qInstallMessageHandler(keepRenderReports);
+    const int paintingsBefore = backdrop->property("paintings").toInt();
+    QTest::qWait(2000);
+    const int paintings = backdrop->property("paintings").toInt() - paintingsBefore;
+    qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.softwarecontext.renderer.debug=false"));
+
+    const QString whole = QStringLiteral("0,0 %1x%2").arg(w.window->width()).arg(w.window->height());
+    const auto frames = g_renderReports.filter(QStringLiteral("render"));
+    const qsizetype wholeFrames = std::count_if(frames.begin(), frames.end(), [&](const QString& report) {
+        return report.contains(QStringLiteral("QRegion(") + whole) || report.contains(QStringLiteral("bounds=(") + whole);
+    });
+    qInfo("%lld of %lld frames drawn whole, %d paintings", qlonglong(wholeFrames), qlonglong(frames.size()), paintings);
+    QVERIFY2(paintings >= 10 && paintings <= 25, qPrintable(QString::number(paintings)));
+    QVERIFY2(frames.size() > paintings, qPrintable(QString::number(frames.size())));
+    QVERIFY2(wholeFrames <= paintings + 2,
+        qPrintable(QStringLiteral("%1 of %2 frames drawn whole, %3 paintings").arg(wholeFrames).arg(frames.size()).arg(paintings)));
 }
 
 void TestViews::checkBoxLabelsInSettingsItemsAreSemiBold()
