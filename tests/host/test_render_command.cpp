@@ -28,6 +28,7 @@ private slots:
     void spanRateAndSizeKeepPlaybackLanes();
     void silentVideoGivesSilentMovie();
     void oddSizeAndNtscRate();
+    void namesThatLookLikeProtocolsAreFiles();
     void ctrlCLeavesNoBrokenFile();
     void failuresHaveTheirExitStatus_data();
     void failuresHaveTheirExitStatus();
@@ -50,9 +51,12 @@ struct Run {
 // Offscreen, or as on a machine with no display and no session at all.
 enum class Machine { Offscreen, Bare };
 
-Run run(const QString& program, const QStringList& args, Machine machine = Machine::Offscreen)
+Run run(const QString& program, const QStringList& args, Machine machine = Machine::Offscreen,
+    const QString& workingFolder = {})
 {
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (machine == Machine::Offscreen) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -68,9 +72,9 @@ Run run(const QString& program, const QStringList& args, Machine machine = Machi
         process.readAllStandardError()};
 }
 
-Run runProgram(const QStringList& args, Machine machine = Machine::Offscreen)
+Run runProgram(const QStringList& args, Machine machine = Machine::Offscreen, const QString& workingFolder = {})
 {
-    return run(QStringLiteral(LUMAFLUX_PROGRAM), args, machine);
+    return run(QStringLiteral(LUMAFLUX_PROGRAM), args, machine, workingFolder);
 }
 
 struct Probe {
@@ -332,6 +336,21 @@ void TestRenderCommand::oddSizeAndNtscRate()
     QCOMPARE(p.size, QSize(160, 90));
     QCOMPARE(p.frameRate, QStringLiteral("30000/1001"));
     QCOMPARE(p.videoFrames, 30);
+}
+
+void TestRenderCommand::namesThatLookLikeProtocolsAreFiles()
+{
+    // A file in the working folder whose name FFmpeg alone would read as a
+    // protocol ("clip:") is opened as the file it is, by snapshot and render.
+    QVERIFY(QFile::copy(m_video, m_dir.filePath("clip:1.mp4")));
+    const Run snapshot = runProgram(
+        {"snapshot", "clip:1.mp4", m_comments, "--at", "1", "-o", "clip-snapshot.png"}, Machine::Offscreen, m_dir.path());
+    QVERIFY2(snapshot.exitCode == 0, snapshot.err.constData());
+    QVERIFY(!QImage(m_dir.filePath("clip-snapshot.png")).isNull());
+    const Run render = runProgram(
+        {"render", "clip:1.mp4", m_none, "--to", "1", "-o", "clip-render.mp4"}, Machine::Offscreen, m_dir.path());
+    QVERIFY2(render.exitCode == 0, render.err.constData());
+    QCOMPARE(probe(m_dir.filePath("clip-render.mp4")).videoFrames, 25);
 }
 
 void TestRenderCommand::ctrlCLeavesNoBrokenFile()

@@ -3,8 +3,6 @@
 #include "frame_converter.h"
 #include "media_source.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -100,8 +98,7 @@ bool FrameFeed::open(const QString& path, double fromSeconds, int decodeThreads)
     options.wantAudio = false;
     options.videoThreads = decodeThreads;
     std::string error;
-    const QByteArray name = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    if (!d->source.open(name.toStdString(), options, error)) {
+    if (!d->source.open(localFileUrl(path), options, error)) {
         d->error = QString::fromStdString(error);
         return false;
     }

@@ -35,7 +35,7 @@ MediaEngine::~MediaEngine()
 
 void MediaEngine::start(const QString& path)
 {
-    m_demuxThread = std::thread([this, p = path.toStdString()] { demuxLoop(p); });
+    m_demuxThread = std::thread([this, p = localFileUrl(path)] { demuxLoop(p); });
 }
 
 void MediaEngine::stop()

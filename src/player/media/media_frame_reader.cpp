@@ -65,7 +65,7 @@ bool MediaFrameReader::open(const QString& path, int decodeThreads)
     options.wantAudio = false;
     options.videoThreads = decodeThreads;
     std::string error;
-    if (!d->source.open(path.toStdString(), options, error)) {
+    if (!d->source.open(localFileUrl(path), options, error)) {
         d->error = QString::fromStdString(error);
         return false;
     }

@@ -1,5 +1,8 @@
 #include "media_source.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -8,6 +11,11 @@ extern "C" {
 }
 
 namespace lumaflux::media {
+
+std::string localFileUrl(const QString& path)
+{
+    return ("file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
+}
 
 CodecPtr openDecoder(const AVStream* stream, int threads, std::string& error)
 {

@@ -5,6 +5,7 @@
 #include "av_util.h"
 
 #include <QSize>
+#include <QString>
 #include <string>
 
 namespace lumaflux::media {
@@ -64,6 +65,10 @@ private:
     double m_startTime = 0;
     MediaInfo m_info;
 };
+
+// A local file's path as FFmpeg's file protocol takes it: whatever the name
+// looks like ("a:b.mp4", "concat:x"), it is never read as another protocol.
+std::string localFileUrl(const QString& path);
 
 // Opens a decoder for a stream; null with a message on failure.
 CodecPtr openDecoder(const AVStream* stream, int threads, std::string& error);

@@ -4,8 +4,6 @@
 #include "media_source.h"
 #include "yuv_picture.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +40,7 @@ int defaultCrf(MovieContainer container)
 
 QByteArray ffmpegFilePath(const QString& path)
 {
-    return "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    return QByteArray::fromStdString(media::localFileUrl(path));
 }
 
 namespace {
