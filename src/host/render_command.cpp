@@ -48,13 +48,6 @@ void printError(const QString& message)
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-bool readNumber(const QString& text, double& value)
-{
-    bool ok = false;
-    value = text.toDouble(&ok);
-    return ok && std::isfinite(value);
-}
-
 // Ctrl+C and SIGTERM ask the render to stop after the frame in hand; a second one
 // ends the program at once (the output path is still untouched then).
 std::atomic<bool> g_stopRequested{false};
@@ -301,15 +294,15 @@ RenderOptions parseRenderArguments(const QStringList& args)
         args, o.settings, o.size, positional, [&](const QString& arg, const QString& value) -> QString {
             double number = 0;
             if (arg == u"--fps") {
-                if (!readNumber(value, number) || number < 1 || number > 240)
+                if (!readOptionNumber(value, number) || number < 1 || number > 240)
                     return QStringLiteral("--fps needs a number from 1 to 240");
                 o.fps = number;
             } else if (arg == u"--from") {
-                if (!readNumber(value, number) || number < 0)
+                if (!readOptionNumber(value, number) || number < 0)
                     return QStringLiteral("--from needs a time in seconds, 0 or more");
                 o.from = number;
             } else if (arg == u"--to") {
-                if (!readNumber(value, number) || number <= 0)
+                if (!readOptionNumber(value, number) || number <= 0)
                     return QStringLiteral("--to needs a time in seconds, more than 0");
                 o.to = number;
             } else if (arg == u"--crf") {

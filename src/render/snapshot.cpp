@@ -8,16 +8,12 @@
 
 namespace lumaflux {
 
-namespace {
-
-bool readNumber(const QString& text, double& value)
+bool readOptionNumber(const QString& text, double& value)
 {
     bool ok = false;
     value = text.toDouble(&ok);
     return ok && std::isfinite(value);
 }
-
-} // namespace
 
 QString snapshotUsage()
 {
@@ -43,7 +39,7 @@ bool applyFrameOption(const QString& name, const QString& value, ViewerSettings&
             return failOption(QStringLiteral("--size needs WIDTHxHEIGHT, each 1 to 8192"));
         size = QSize(w, h);
     } else if (name == u"--speed") {
-        if (!readNumber(value, number) || number < 0.5 || number > 2.0)
+        if (!readOptionNumber(value, number) || number < 0.5 || number > 2.0)
             return failOption(QStringLiteral("--speed needs a number from 0.5 to 2.0"));
         settings.commentSpeed = number;
     } else if (name == u"--outline-width") {
@@ -113,7 +109,7 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
         args, o.settings, o.size, positional, [&](const QString& arg, const QString& value) -> QString {
             double number = 0;
             if (arg == u"--at") {
-                if (!readNumber(value, number) || number < 0)
+                if (!readOptionNumber(value, number) || number < 0)
                     return QStringLiteral("--at needs a time in seconds, 0 or more");
                 o.atSeconds = number;
                 haveAt = true;

@@ -42,6 +42,9 @@ QString snapshotUsage();
 // value is unusable.
 bool applyFrameOption(const QString& name, const QString& value, ViewerSettings& settings, QSize& size, QString& error);
 
+// An option's number: true when the text is a finite number.
+bool readOptionNumber(const QString& text, double& value);
+
 // Walks the arguments of the snapshot or the render command: words that are not
 // options go to `positional`, --force-color and the frame options above are
 // applied here, and every other option (with the word after it as its value)
