@@ -86,7 +86,8 @@ for ext in webm mp4; do
 done
 reps=$ref_reps
 job "ffmpeg subtitles .webm" ffmpeg -v error -y -i "$clip" -vf "subtitles=$subs" \
-    -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -tile-columns 2 -crf 33 -b:v 0 -c:a libopus \
+    -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -tile-columns 2 -lag-in-frames 0 -crf 33 -b:v 0 -c:a libopus \
     "$work/out-ass.webm"
 job "ffmpeg subtitles .mp4" ffmpeg -v error -y -i "$clip" -vf "subtitles=$subs" \
-    -c:v libx264 -preset veryfast -crf 23 -c:a copy -movflags +faststart "$work/out-ass.mp4"
+    -c:v libx264 -preset superfast -x264-params subme=0:b-adapt=0 -crf 21 -c:a copy -movflags +faststart \
+    "$work/out-ass.mp4"

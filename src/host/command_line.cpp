@@ -137,7 +137,7 @@ QString helpText()
                           "      video's (sides rounded down to even; 23.976, 29.97 and 59.94 are the\n"
                           "      1000/1001 rates), --from and --to to its start and end; the look\n"
                           "      options are the snapshot's. --crf sets the quality (lower is better;\n"
-                          "      default 23 for H.264, 33 for VP9). Progress goes to standard error. OUT\n"
+                          "      default 21 for H.264, 33 for VP9). Progress goes to standard error. OUT\n"
                           "      is written under a temporary name in its folder and renamed when\n"
                           "      complete; Ctrl+C or SIGTERM ends it early with a complete shorter file\n"
                           "      (none before the first frame).\n"
