@@ -405,6 +405,7 @@ void TestRenderCommand::failuresHaveTheirExitStatus_data()
     QTest::newRow("refused comments") << "clip.mp4" << "bad.json" << "e.mp4" << 2 << "JSONファイルの解析に失敗しました";
     QTest::newRow("missing folder") << "clip.mp4" << "none.json" << "no/such/folder/e.mp4" << 3 << "cannot write";
     QTest::newRow("disk full") << "clip.mp4" << "none.json" << "full.mkv" << 4 << "cannot write";
+    QTest::newRow("encoder out of memory") << "clip.mp4" << "none.json" << "huge.mp4" << 5 << "video encod";
     QTest::newRow("unknown ending") << "clip.mp4" << "none.json" << "e.avi" << 64 << ".webm, .mp4 or .mkv";
 }
 
@@ -430,8 +431,17 @@ void TestRenderCommand::failuresHaveTheirExitStatus()
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
     }
-    process.start(QStringLiteral(LUMAFLUX_PROGRAM),
-        {"render", m_dir.filePath(video), m_dir.filePath(comments), "-o", output, "--crf", "0"});
+    QStringList args{"render", m_dir.filePath(video), m_dir.filePath(comments), "-o", output, "--crf", "0"};
+    if (out == u"huge.mp4") {
+        // 1 GiB of address space starts the program and renders this clip at
+        // its own size, but not the encoder's buffers for 8192 x 8192 pictures.
+        process.setChildProcessModifier([] {
+            const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        args << "--size" << "8192x8192";
+    }
+    process.start(QStringLiteral(LUMAFLUX_PROGRAM), args);
     QVERIFY(process.waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(process.exitCode() == exitCode, qPrintable(err));
