@@ -143,7 +143,8 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         sprite.image.fill(Qt::transparent);
         return sprite;
     }
-    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask;
+    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask
+        || kind == SpriteKind::OutlineMask;
     const QImage::Format format = mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied;
     sprite.image = QImage(pixels.size(), format);
     sprite.image.fill(Qt::transparent);
@@ -160,6 +161,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
         break;
     }
+    case SpriteKind::OutlineMask: p.strokePath(path, outlinePen(Qt::white, look.outlineWidth)); break;
     case SpriteKind::FillGlowMask: {
         p.fillPath(path, Qt::white);
         p.end();
@@ -212,13 +214,14 @@ SpriteKey CommentPainter::keyFor(
     if (kind == SpriteKind::FillMask || kind == SpriteKind::ColourGlyphs) {
         // The mask and the emoji do not depend on colours or outlines.
         key.look = TextLook{};
-    } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines) {
+    } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines
+        || kind == SpriteKind::OutlineMask) {
         // Colours that the sprite does not hold do not tell sprites apart,
         // nor does the glow's blur the outlines, which leave it out.
         key.look.fillColor = key.look.shadow.color = Qt::white;
         if (kind != SpriteKind::Outlines)
             key.look.outlineColor = Qt::white;
-        else
+        if (kind == SpriteKind::Outlines || kind == SpriteKind::OutlineMask)
             key.look.shadow = ShadowSpec{};
     }
     return key;
@@ -381,6 +384,32 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
     const TextLook lowLook = atLevel(lower);
     const TextLook highLook = atLevel(upper);
     const QRgb glowColor = qPremultiply(paint.look.shadow.color.rgba());
+    const QRgb fillColor = qPremultiply(paint.look.fillColor.rgba());
+    if (!paint.look.secondOutline && glowColor == fillColor && qAlpha(fillColor) == 255
+        && paint.look.outlineColor == QColor(Qt::black)) {
+        // One black outline between glows of the fill's colour: the three
+        // layers blend in one pass.
+        auto mixOf = [&](SpriteKind kind) {
+            MaskMix mix;
+            mix.high = sprite(paint.text, paint, highLook, kind);
+            mix.highAt = at + mix.high.offset;
+            mix.weight = upperWeight;
+            if (upperWeight < 256) {
+                mix.low = sprite(paint.text, paint, lowLook, kind);
+                mix.lowAt = at + mix.low.offset;
+            }
+            return mix;
+        };
+        GlowLayers layers;
+        layers.glow = mixOf(SpriteKind::GlowMask);
+        layers.outline = sprite(paint.text, paint, paint.look, SpriteKind::OutlineMask);
+        layers.outlineAt = at + layers.outline.offset;
+        layers.fill = mixOf(SpriteKind::FillGlowMask);
+        layers.color = fillColor;
+        m_compositor.addGlowLayers(layers);
+        queueColourGlyphs(paint, at);
+        return;
+    }
     auto queueGlow = [&](SpriteKind kind, int layer, QRgb color) {
         const Sprite high = sprite(paint.text, paint, highLook, kind, layer);
         if (upperWeight >= 256) {
@@ -403,7 +432,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
     } else {
         queueOutlines(0);
     }
-    queueGlow(SpriteKind::FillGlowMask, 0, qPremultiply(paint.look.fillColor.rgba()));
+    queueGlow(SpriteKind::FillGlowMask, 0, fillColor);
     queueColourGlyphs(paint, at);
 }
 

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,52 @@ LUMAFLUX_AVX2 int blendColumnsAvx2(QRgb* dst, const uchar* mask, int n, const QR
     int x = 0;
     for (; x + 8 <= n; x += 8)
         store8(dst + x, over8(byteMul8(load8(colors + x), maskLanes8(mask + x)), load8(dst + x)));
+    return x;
+}
+
+// x / 255 for products of two bytes, rounded as byteMul does, in 16-bit lanes.
+LUMAFLUX_AVX2 inline __m256i div255x16(__m256i x)
+{
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// Eight 16-bit weights spread to both halves of each pixel's lane.
+LUMAFLUX_AVX2 inline __m256i weightLanes8(__m128i w)
+{
+    const __m256i a = _mm256_cvtepu16_epi32(w);
+    return _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+}
+
+// Sixteen bytes in 16-bit lanes.
+LUMAFLUX_AVX2 inline __m256i bytes16(const uchar* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Eight pixels of the glowing layers from their weights (16-bit lanes).
+LUMAFLUX_AVX2 inline void glowLayers8(QRgb* dst, __m256i colors, __m128i weight, __m128i keep)
+{
+    // The colour at its weight; the black outline adds to the alpha alone.
+    const __m256i opacity = _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_sub_epi16(_mm_set1_epi16(255), keep)), 24);
+    const __m256i rgb = _mm256_and_si256(byteMul8(colors, weightLanes8(weight)), _mm256_set1_epi32(0x00ffffff));
+    store8(dst, _mm256_adds_epu8(_mm256_or_si256(rgb, opacity), byteMul8(load8(dst), weightLanes8(keep))));
+}
+
+LUMAFLUX_AVX2 int blendGlowLayersAvx2(
+    QRgb* dst, const uchar* glow, const uchar* outline, const uchar* fill, int n, QRgb color)
+{
+    const __m256i colors = _mm256_set1_epi32(int(color));
+    const __m256i full = _mm256_set1_epi16(255);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m256i g = bytes16(glow + x), o = bytes16(outline + x), f = bytes16(fill + x);
+        const __m256i through = div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, f), _mm256_sub_epi16(full, o)));
+        const __m256i weight = _mm256_add_epi16(f, div255x16(_mm256_mullo_epi16(through, g)));
+        const __m256i keep = div255x16(_mm256_mullo_epi16(through, _mm256_sub_epi16(full, g)));
+        glowLayers8(dst + x, colors, _mm256_castsi256_si128(weight), _mm256_castsi256_si128(keep));
+        glowLayers8(dst + x + 8, colors, _mm256_extracti128_si256(weight, 1), _mm256_extracti128_si256(keep, 1));
+    }
     return x;
 }
 
@@ -312,6 +359,26 @@ void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y,
 void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
     blendSampledFrom(0, dst, n, image, x, y, dx, dy, alpha);
+}
+
+QRgb glowLayersPixel(QRgb dst, uint glow, uint outline, uint fill, QRgb color)
+{
+    auto div255 = [](uint x) { return (x + (x >> 8) + 0x80) >> 8; };
+    const uint through = div255((255 - fill) * (255 - outline));
+    const uint weight = fill + div255(through * glow);
+    const uint keep = div255(through * (255 - glow));
+    const QRgb lit = (byteMul(color, weight) & 0x00ffffff) | ((255 - keep) << 24), shown = byteMul(dst, keep);
+    QRgb out = 0;
+    for (int shift = 0; shift < 32; shift += 8) // each channel added with saturation
+        out |= std::min(((lit >> shift) & 0xff) + ((shown >> shift) & 0xff), 255u) << shift;
+    return out;
+}
+
+void blendGlowLayers(QRgb* dst, const uchar* glow, const uchar* outline, const uchar* fill, int n, QRgb color)
+{
+    int x = hasAvx2 ? blendGlowLayersAvx2(dst, glow, outline, fill, n, color) : 0;
+    for (; x < n; ++x)
+        dst[x] = glowLayersPixel(dst[x], glow[x], outline[x], fill[x], color);
 }
 
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors)

@@ -22,7 +22,8 @@ enum class SpriteKind : uint8_t {
     FillGlowMask, // the fill's coverage over its own blurred coverage as Alpha8
     Outlines,     // the outline passes alone
     Layer,        // one drawing operation of the look (SpriteKey::layer), for faded comments
-    ColourGlyphs  // the colour emoji alone, in their own colours, for fills drawn from masks
+    ColourGlyphs, // the colour emoji alone, in their own colours, for fills drawn from masks
+    OutlineMask   // the first outline's coverage as Alpha8
 };
 
 struct SpriteKey {

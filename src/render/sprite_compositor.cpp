@@ -28,6 +28,39 @@ uint64_t bitsAtAnywhere(const SpriteCoverage& coverage, const uint64_t* (SpriteC
     return bitsAt((coverage.*rowOf)(y), offset);
 }
 
+// Columns [from, from + n) of target row y of two masks mixed (see MaskMix),
+// zero where the masks do not reach; `low` may be null.
+void mixRow(const QImage& high, QPoint highAt, const QImage* low, QPoint lowAt, uint weight, int y, int from, int n,
+    uchar* out)
+{
+    const int highY = y - highAt.y();
+    if (highY < 0 || highY >= high.height()) {
+        std::fill(out, out + n, uchar(0));
+        return;
+    }
+    const int left = std::clamp(highAt.x(), from, from + n);
+    const int right = std::clamp(highAt.x() + high.width(), left, from + n);
+    std::fill(out, out + (left - from), uchar(0));
+    std::fill(out + (right - from), out + n, uchar(0));
+    const uchar* first = high.constScanLine(highY) + (left - highAt.x());
+    uchar* mixed = out + (left - from);
+    if (weight >= 256) {
+        std::copy(first, first + (right - left), mixed);
+        return;
+    }
+    int lowLeft = left, lowRight = left; // the columns the second mask has on this row
+    const int lowY = low ? y - lowAt.y() : -1;
+    if (low && lowY >= 0 && lowY < low->height()) {
+        lowLeft = std::clamp(lowAt.x(), left, right);
+        lowRight = std::clamp(lowAt.x() + low->width(), lowLeft, right);
+    }
+    mixMasks(mixed, first, nullptr, lowLeft - left, weight);
+    if (lowRight > lowLeft)
+        mixMasks(mixed + (lowLeft - left), first + (lowLeft - left),
+            low->constScanLine(lowY) + (lowLeft - lowAt.x()), lowRight - lowLeft, weight);
+    mixMasks(mixed + (lowRight - left), first + (lowRight - left), nullptr, right - lowRight, weight);
+}
+
 } // namespace
 
 void SpriteCompositor::begin(QImage& target)
@@ -36,6 +69,7 @@ void SpriteCompositor::begin(QImage& target)
     m_wordsPerRow = (target.width() + 63) / 64;
     m_items.clear();
     m_columns.clear();
+    m_glows.clear();
 }
 
 void SpriteCompositor::addBitmap(Item item)
@@ -81,6 +115,27 @@ void SpriteCompositor::addTintMix(
         .other = std::move(second),
         .otherAt = otherAt,
         .weight = weight});
+}
+
+void SpriteCompositor::addGlowLayers(const GlowLayers& layers)
+{
+    if (layers.color == 0)
+        return;
+    GlowLayers glow = layers;
+    QRect bounds = QRect(glow.outlineAt, glow.outline.image.size());
+    for (MaskMix* mix : {&glow.glow, &glow.fill}) {
+        bounds |= QRect(mix->highAt, mix->high.image.size());
+        if (mix->weight >= 256)
+            mix->low = Sprite{}; // not read
+    }
+    for (Sprite* sprite : {&glow.glow.high, &glow.glow.low, &glow.outline, &glow.fill.high, &glow.fill.low})
+        if (!sprite->image.isNull() && !sprite->coverage)
+            sprite->coverage = computeCoverage(sprite->image);
+    const QRect area = bounds & m_target->rect();
+    if (area.isEmpty())
+        return;
+    m_items.push_back(Item{.kind = Kind::Glow, .area = area, .columnsStart = m_glows.size()});
+    m_glows.push_back(std::move(glow));
 }
 
 void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill)
@@ -154,6 +209,11 @@ void SpriteCompositor::cullBackToFront()
             m_hidden += item.hidden ? 1 : 0;
             continue;
         }
+        if (item.kind == Kind::Glow) {
+            cullGlow(item);
+            m_hidden += item.hidden ? 1 : 0;
+            continue;
+        }
         const SpriteCoverage& coverage = *item.sprite.coverage;
         const bool opaque = item.kind == Kind::Columns || (item.kind == Kind::Image && item.alpha == 255)
             || ((item.kind == Kind::Tint || item.kind == Kind::TintMix) && qAlpha(item.color) == 255);
@@ -201,6 +261,68 @@ void SpriteCompositor::cullBackToFront()
         item.hidden = !anyVisible;
         m_hidden += item.hidden ? 1 : 0;
     }
+}
+
+// A glowing shape keeps the stretches where any of its masks has ink, and
+// covers where its outline, both fills or both glows are opaque.
+void SpriteCompositor::cullGlow(Item& item)
+{
+    const GlowLayers& glow = m_glows[item.columnsStart];
+    item.firstWord = item.area.left() / 64;
+    item.wordCount = item.area.right() / 64 - item.firstWord + 1;
+    item.visibleStart = m_visible.size();
+    m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
+    uint8_t* visible = m_visible.data() + item.visibleStart;
+    // The masks' coverages and where they lie; a mixed look is opaque where both of its masks are.
+    struct Source {
+        const SpriteCoverage* coverage = nullptr;
+        QRect rect;
+    };
+    auto sourceOf = [](const Sprite& sprite, QPoint at) {
+        return sprite.image.isNull() ? Source{} : Source{sprite.coverage.get(), QRect(at, sprite.image.size())};
+    };
+    const Source sources[5] = {sourceOf(glow.glow.high, glow.glow.highAt), sourceOf(glow.glow.low, glow.glow.lowAt),
+        sourceOf(glow.outline, glow.outlineAt), sourceOf(glow.fill.high, glow.fill.highAt),
+        sourceOf(glow.fill.low, glow.fill.lowAt)};
+    const uint64_t* inkRows[5];
+    const uint64_t* opaqueRows[5];
+    bool anyVisible = false;
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
+        for (int s = 0; s < 5; ++s) {
+            const Source& source = sources[s];
+            const bool onRow = source.coverage && y >= source.rect.top() && y <= source.rect.bottom();
+            inkRows[s] = onRow ? source.coverage->inkRow(y - source.rect.top()) : nullptr;
+            opaqueRows[s] = onRow ? source.coverage->opaqueRow(y - source.rect.top()) : nullptr;
+        }
+        auto bitsOf = [&](const uint64_t* const* rows, int s, int word) -> uint64_t {
+            const int offset = word * 64 - sources[s].rect.left();
+            if (!rows[s] || offset <= -64 || offset >= sources[s].coverage->width)
+                return 0;
+            return bitsAt(rows[s], offset);
+        };
+        // Both masks of a mix (one when the second is not read).
+        auto bothOf = [&](int high, int low, int word) {
+            const uint64_t bits = bitsOf(opaqueRows, high, word);
+            return sources[low].coverage ? bits & bitsOf(opaqueRows, low, word) : bits;
+        };
+        uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
+        for (int i = 0; i < item.wordCount; ++i, ++visible) {
+            const int k = item.firstWord + i;
+            const uint64_t range = columnRange(k, item.area.left(), item.area.right());
+            const uint64_t open = range & ~cover[k];
+            if (open == 0)
+                continue;
+            uint64_t ink = 0;
+            for (int s = 0; s < 5; ++s)
+                ink |= bitsOf(inkRows, s, k);
+            if ((ink & open) == 0)
+                continue;
+            *visible = 1;
+            anyVisible = true;
+            cover[k] |= (bothOf(0, 1, k) | bitsOf(opaqueRows, 2, k) | bothOf(3, 4, k)) & range;
+        }
+    }
+    item.hidden = !anyVisible;
 }
 
 bool SpriteCompositor::sampledSpan(const Item& item, int y, int& left, int& right)
@@ -325,38 +447,76 @@ void SpriteCompositor::blendVisible(const Item& item)
                         blendOverFaded(row + from, reinterpret_cast<const QRgb*>(source) + sx, n, item.alpha);
                     break;
                 case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
-                case Kind::TintMix: blendTint(row + from, mixedMask(item, item.area.top() + r, from, n), n, item.color); break;
+                case Kind::TintMix: {
+                    uchar* mixed = rowBuffers(n);
+                    mixRow(item.sprite.image, item.at, &item.other.image, item.otherAt, item.weight,
+                        item.area.top() + r, from, n, mixed);
+                    blendTint(row + from, mixed, n, item.color);
+                    break;
+                }
                 case Kind::Columns:
                     blendColumns(
                         row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
                     break;
                 case Kind::Transformed:
-                case Kind::Painted: break;
+                case Kind::Painted:
+                case Kind::Glow: break;
                 }
             });
     }
 }
 
-// Columns [from, from + n) of target row y of a mixed tint's two masks, mixed.
-const uchar* SpriteCompositor::mixedMask(const Item& item, int y, int from, int n)
+uchar* SpriteCompositor::rowBuffers(int n)
 {
-    if (m_mixedMask.size() < size_t(n))
-        m_mixedMask.resize(size_t(n));
-    uchar* mixed = m_mixedMask.data();
-    const uchar* first = item.sprite.image.constScanLine(y - item.at.y()) + (from - item.at.x());
-    const QImage& other = item.other.image;
-    const int otherY = y - item.otherAt.y();
-    int left = from, right = from; // the columns the second mask has on this row
-    if (otherY >= 0 && otherY < other.height()) {
-        left = std::clamp(item.otherAt.x(), from, from + n);
-        right = std::clamp(item.otherAt.x() + other.width(), left, from + n);
+    if (m_rows.size() < size_t(n) * 3)
+        m_rows.resize(size_t(n) * 3);
+    return m_rows.data();
+}
+
+// A glowing shape's visible stretches, row by row: its masks mixed into rows
+// of coverages, then blended in one pass.
+void SpriteCompositor::blendGlow(const Item& item)
+{
+    constexpr int kRowsAhead = 16;
+    const GlowLayers& glow = m_glows[item.columnsStart];
+    const std::pair<const QImage*, QPoint> masks[5] = {{&glow.glow.high.image, glow.glow.highAt},
+        {&glow.glow.low.image, glow.glow.lowAt}, {&glow.outline.image, glow.outlineAt},
+        {&glow.fill.high.image, glow.fill.highAt}, {&glow.fill.low.image, glow.fill.lowAt}};
+    // The masks' rows a few rows down, fetched ahead as for the other items.
+    auto fetchAhead = [&](int y) {
+        for (const auto& [image, at] : masks) {
+            const int maskY = y - at.y();
+            if (maskY >= 0 && maskY < image->height()) {
+                const uchar* line = image->constScanLine(maskY);
+                prefetchRange(line, line + image->width());
+            }
+        }
+    };
+    for (int y = item.area.top(); y < std::min(item.area.top() + kRowsAhead, item.area.bottom() + 1); ++y)
+        fetchAhead(y);
+    uchar* targetTop = m_target->bits();
+    const qsizetype targetStride = m_target->bytesPerLine();
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
+        if (y + kRowsAhead <= item.area.bottom())
+            fetchAhead(y + kRowsAhead);
+        QRgb* row = reinterpret_cast<QRgb*>(targetTop + y * targetStride);
+        const uint8_t* visible = m_visible.data() + item.visibleStart
+            + size_t(y - item.area.top()) * size_t(item.wordCount);
+        forEachVisibleRun(
+            visible, item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
+                const int n = to - from;
+                m_blendedPixels += n;
+                uchar* glowRow = rowBuffers(n);
+                uchar* outlineRow = glowRow + n;
+                uchar* fillRow = outlineRow + n;
+                mixRow(glow.glow.high.image, glow.glow.highAt, &glow.glow.low.image, glow.glow.lowAt,
+                    glow.glow.weight, y, from, n, glowRow);
+                mixRow(glow.outline.image, glow.outlineAt, nullptr, {}, 256, y, from, n, outlineRow);
+                mixRow(glow.fill.high.image, glow.fill.highAt, &glow.fill.low.image, glow.fill.lowAt,
+                    glow.fill.weight, y, from, n, fillRow);
+                blendGlowLayers(row + from, glowRow, outlineRow, fillRow, n, glow.color);
+            });
     }
-    mixMasks(mixed, first, nullptr, left - from, item.weight);
-    if (right > left)
-        mixMasks(mixed + (left - from), first + (left - from),
-            other.constScanLine(otherY) + (left - item.otherAt.x()), right - left, item.weight);
-    mixMasks(mixed + (right - from), first + (right - from), nullptr, from + n - right, item.weight);
-    return mixed;
 }
 
 void SpriteCompositor::blendTransformed(const Item& item)
@@ -400,11 +560,14 @@ void SpriteCompositor::finish(QPainter& painter)
             item.paint(painter);
         else if (item.kind == Kind::Transformed)
             blendTransformed(item);
+        else if (item.kind == Kind::Glow)
+            blendGlow(item);
         else
             blendVisible(item);
     }
     m_items.clear();
     m_columns.clear();
+    m_glows.clear();
     m_target = nullptr;
 }
 

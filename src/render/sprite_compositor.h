@@ -16,6 +16,27 @@
 
 namespace lumaflux {
 
+// Two prepared 8-bit masks mixed, `high` at weight / 256 and `low` at the rest
+// (a look between two prepared ones, such as a glow between two blurs). `low`
+// must lie within `high`'s rectangle; it is not read at a weight of 256.
+struct MaskMix {
+    Sprite high;
+    QPoint highAt;
+    Sprite low;
+    QPoint lowAt;
+    uint weight = 256;
+};
+
+// A glowing shape: the glow of its outline, the black outline, and the fill
+// over its own glow, the glows and the fill in one opaque colour.
+struct GlowLayers {
+    MaskMix glow;
+    Sprite outline; // an 8-bit mask
+    QPoint outlineAt;
+    MaskMix fill;
+    QRgb color = 0; // premultiplied
+};
+
 class SpriteCompositor {
 public:
     // Collects items for `target`, an ARGB32 premultiplied image.
@@ -30,6 +51,8 @@ public:
     // in one premultiplied colour: a look between two prepared ones (a glow
     // between two blurs). `other` must lie within `mask`'s rectangle.
     void addTintMix(const Sprite& mask, QPoint at, const Sprite& other, QPoint otherAt, uint weight, QRgb color);
+    // The three layers of a glowing shape, blended in one pass.
+    void addGlowLayers(const GlowLayers& layers);
     // An 8-bit mask in opaque colours that change from column to column;
     // fill(x0, out, n) gives the colours of target columns x0 to x0 + n - 1.
     void addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill);
@@ -49,7 +72,7 @@ public:
     int64_t blendedPixels() const { return m_blendedPixels; }
 
 private:
-    enum class Kind : uint8_t { Image, Tint, TintMix, Columns, Transformed, Painted };
+    enum class Kind : uint8_t { Image, Tint, TintMix, Columns, Transformed, Painted, Glow };
     struct Item {
         Kind kind = Kind::Image;
         Sprite sprite{};
@@ -57,7 +80,7 @@ private:
         QPoint at{};  // top-left of the sprite on the target
         uint alpha = 255;
         QRgb color = 0;
-        size_t columnsStart = 0; // into m_columns
+        size_t columnsStart = 0; // into m_columns; for glows, into m_glows
         size_t visibleStart = 0; // into m_visible: per row, a flag per 64-pixel stretch of the target
         int firstWord = 0;       // the first stretch the item touches
         int wordCount = 0;
@@ -71,11 +94,13 @@ private:
     // Target columns [left, right] of row y whose samples can touch a transformed item's sprite.
     static bool sampledSpan(const Item& item, int y, int& left, int& right);
     void cullTransformed(Item& item);
+    void cullGlow(Item& item);
     void addBitmap(Item item);
     void cullBackToFront();
     bool coversAll(const QRect& area) const;
     void blendVisible(const Item& item);
-    const uchar* mixedMask(const Item& item, int y, int from, int n);
+    void blendGlow(const Item& item);
+    uchar* rowBuffers(int n); // room for three rows of n coverages
     void blendTransformed(const Item& item);
 
     QImage* m_target = nullptr;
@@ -84,7 +109,8 @@ private:
     std::vector<QRgb> m_columns;
     std::vector<uint64_t> m_cover;  // opaque pixels of items in front, per target row
     std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
-    std::vector<uchar> m_mixedMask; // one row of a mixed tint
+    std::vector<GlowLayers> m_glows;
+    std::vector<uchar> m_rows; // rows of mixed masks
     int m_hidden = 0;
     int64_t m_blendedPixels = 0;
 };

@@ -20,6 +20,7 @@ private slots:
     void sameFrameAsDrawingEverythingInOrder();
     void hiddenItemsAndPaintedOrder();
     void blendKernelsMatchOnePixelArithmetic();
+    void glowLayersInOnePassAsDrawnOneAfterAnother();
     void turnedSpritesAsThePainterDrawsThem_data();
     void turnedSpritesAsThePainterDrawsThem();
     void sampledBlendSameWithAndWithoutVectors();
@@ -60,14 +61,42 @@ Sprite randomSprite(std::mt19937& rng, bool mask)
 }
 
 struct Drawn {
-    enum Kind { Image, Faded, Tint, Columns, TintMix } kind;
+    enum Kind { Image, Faded, Tint, Columns, TintMix, Glow } kind;
     Sprite sprite;
     QPoint at;
     uint alpha;
     QRgb color;
     Sprite other = {}; // TintMix: a second mask inside the first, mixed at 256 - alpha
     QPoint otherAt = {};
+    GlowLayers glow = {};
 };
+
+uint maskAt(const Sprite& mask, QPoint maskAt, QPoint p)
+{
+    const QPoint inside = p - maskAt;
+    return mask.image.rect().contains(inside) ? mask.image.constScanLine(inside.y())[inside.x()] : 0;
+}
+
+uint mixAt(const MaskMix& mix, QPoint p)
+{
+    const uint high = maskAt(mix.high, mix.highAt, p);
+    if (mix.weight >= 256)
+        return high;
+    return (high * mix.weight + maskAt(mix.low, mix.lowAt, p) * (256 - mix.weight) + 128) >> 8;
+}
+
+// Two random masks, the second inside the first, mixed at a random weight (256 at times).
+MaskMix randomMix(std::mt19937& rng, QPoint at)
+{
+    MaskMix mix{randomSprite(rng, true), at, {}, {}, rng() % 3 ? uint(rng() % 256) : 256u};
+    const Sprite second = randomSprite(rng, true);
+    const QSize size = second.image.size().boundedTo(mix.high.image.size());
+    mix.low.image = second.image.copy(QRect(QPoint(0, 0), size));
+    mix.low.coverage = computeCoverage(mix.low.image);
+    const QSize slack = mix.high.image.size() - size;
+    mix.lowAt = at + QPoint(int(rng() % uint(slack.width() + 1)), int(rng() % uint(slack.height() + 1)));
+    return mix;
+}
 
 // The mixed coverage of a TintMix item at sprite pixel (x, y) of its first mask.
 uint mixedCoverage(const Drawn& d, int x, int y)
@@ -82,10 +111,30 @@ QRgb columnColor(int x)
     return qRgb((x * 7) & 255, (x * 13) & 255, (x * 29) & 255);
 }
 
+void drawGlow(QImage& target, const GlowLayers& glow)
+{
+    const QRect area = (QRect(glow.glow.highAt, glow.glow.high.image.size())
+                           | QRect(glow.outlineAt, glow.outline.image.size())
+                           | QRect(glow.fill.highAt, glow.fill.high.image.size()))
+        & target.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            QRgb& out = reinterpret_cast<QRgb*>(target.scanLine(y))[x];
+            const QPoint p(x, y);
+            out = glowLayersPixel(
+                out, mixAt(glow.glow, p), maskAt(glow.outline, glow.outlineAt, p), mixAt(glow.fill, p), glow.color);
+        }
+    }
+}
+
 // The reference: every pixel of every item, in order.
 void drawInOrder(QImage& target, const std::vector<Drawn>& items)
 {
     for (const Drawn& d : items) {
+        if (d.kind == Drawn::Glow) {
+            drawGlow(target, d.glow);
+            continue;
+        }
         for (int y = 0; y < d.sprite.image.height(); ++y) {
             for (int x = 0; x < d.sprite.image.width(); ++x) {
                 const QPoint p = d.at + QPoint(x, y);
@@ -100,6 +149,7 @@ void drawInOrder(QImage& target, const std::vector<Drawn>& items)
                 case Drawn::Tint: src = byteMul(d.color, row[x]); break;
                 case Drawn::Columns: src = byteMul(columnColor(p.x()), row[x]); break;
                 case Drawn::TintMix: src = byteMul(d.color, mixedCoverage(d, x, y)); break;
+                case Drawn::Glow: break;
                 }
                 out = over(src, out);
             }
@@ -131,7 +181,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
     expected.fill(QColor(20, 40, 90));
     QImage actual = expected.copy();
 
-    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_int_distribution<int> kind(0, 5);
     std::uniform_int_distribution<int> x(-150, width + 10);
     std::uniform_int_distribution<int> y(-60, 190);
     std::vector<Drawn> drawn;
@@ -148,6 +198,13 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
             const QSize slack = d.sprite.image.size() - size;
             d.otherAt = d.at + QPoint(int(rng() % uint(slack.width() + 1)), int(rng() % uint(slack.height() + 1)));
         }
+        if (k == Drawn::Glow) { // glow, outline and fill at nearby places, in an opaque colour
+            d.glow.glow = randomMix(rng, d.at);
+            d.glow.outline = randomSprite(rng, true);
+            d.glow.outlineAt = d.at + QPoint(int(rng() % 40), int(rng() % 20));
+            d.glow.fill = randomMix(rng, d.at + QPoint(int(rng() % 40), int(rng() % 20)));
+            d.glow.color = i % 2 ? qRgb(250, 30, 200) : qRgb(255, 255, 255);
+        }
         drawn.push_back(d);
     }
     drawInOrder(expected, drawn);
@@ -160,6 +217,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
         case Drawn::Faded: compositor.addImage(d.sprite, d.at, d.alpha); break;
         case Drawn::Tint: compositor.addTint(d.sprite, d.at, d.color); break;
         case Drawn::TintMix: compositor.addTintMix(d.sprite, d.at, d.other, d.otherAt, d.alpha, d.color); break;
+        case Drawn::Glow: compositor.addGlowLayers(d.glow); break;
         case Drawn::Columns:
             compositor.addColumns(d.sprite, d.at, [](int x0, QRgb* out, int n) {
                 for (int i = 0; i < n; ++i)
@@ -236,7 +294,45 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
             [&](int i) { return byteMul(tint, mask[size_t(i)]); });
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
             [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
+
+        std::vector<uchar> outline(mask), fill(mask);
+        for (int i = 0; i < n; ++i) {
+            outline[size_t(i)] = uchar(rng() % 3 == 0 ? 255 : rng());
+            fill[size_t(i)] = uchar(rng() % 3 == 0 ? 0 : rng());
+        }
+        std::vector<QRgb> glowing = dst;
+        blendGlowLayers(glowing.data(), mask.data(), outline.data(), fill.data(), n, qRgb(250, 30, 200));
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(glowing[size_t(i)], glowLayersPixel(dst[size_t(i)], mask[size_t(i)], outline[size_t(i)],
+                                             fill[size_t(i)], qRgb(250, 30, 200)));
     }
+}
+
+// The one-pass blend of a glowing shape against its three layers drawn one
+// after the other (glow, black outline, fill with its glow), over opaque and
+// half-transparent pixels: within rounding, and opaque wherever a layer is.
+void SpriteCompositorTest::glowLayersInOnePassAsDrawnOneAfterAnother()
+{
+    std::mt19937 rng(21);
+    const QRgb colors[] = {qRgb(255, 255, 255), qRgb(250, 30, 200), qRgb(0, 255, 0), qRgb(3, 2, 1)};
+    int worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const QRgb color = colors[i % 4];
+        const QRgb dst = i % 2 ? (rng() | 0xff000000u) : qPremultiply(rng());
+        const uint edges[] = {0, 255, uint(rng() & 255)};
+        const uint glow = edges[rng() % 3], outline = edges[rng() % 3], fill = edges[rng() % 3];
+        QRgb layered = over(byteMul(color, glow), dst);
+        layered = over(qRgba(0, 0, 0, int(outline)), layered);
+        layered = over(byteMul(color, fill), layered);
+        const QRgb onePass = glowLayersPixel(dst, glow, outline, fill, color);
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((onePass >> shift) & 0xff) - int((layered >> shift) & 0xff)));
+        if (glow == 255 || outline == 255 || fill == 255)
+            QCOMPARE(qAlpha(onePass), 255);
+        QVERIFY(qRed(onePass) <= qAlpha(onePass) && qGreen(onePass) <= qAlpha(onePass)
+            && qBlue(onePass) <= qAlpha(onePass));
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("channels up to %1 apart").arg(worst)));
 }
 
 void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem_data()
