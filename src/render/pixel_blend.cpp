@@ -238,8 +238,8 @@ LUMAFLUX_AVX2 inline __m256i inRange(__m256i v, __m256i last)
     return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
 }
 
-LUMAFLUX_AVX2 int blendSampledAvx2(
-    QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
+LUMAFLUX_AVX2 void blendSampledAvx2(
+    QRgb* dst, int first, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
     const __m256 steps = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i zero = _mm256_setzero_si256();
@@ -251,7 +251,7 @@ LUMAFLUX_AVX2 int blendSampledAvx2(
     const int* base = reinterpret_cast<const int*>(image.bits);
     const __m256i laneNumbers = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Eight at a time; the last group, shorter, with the lanes past the end left alone.
-    for (int i = 0; i < n; i += 8) {
+    for (int i = first; i < n; i += 8) {
         const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), laneNumbers);
         const __m256 index = _mm256_add_ps(_mm256_set1_ps(float(i)), steps);
         const __m256 sx = _mm256_add_ps(_mm256_set1_ps(x), _mm256_mul_ps(index, _mm256_set1_ps(dx)));
@@ -292,7 +292,6 @@ LUMAFLUX_AVX2 int blendSampledAvx2(
         else
             _mm256_maskstore_epi32(out, lanes, over8(sample, _mm256_maskload_epi32(out, lanes)));
     }
-    return n;
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -350,15 +349,19 @@ void blendTint(QRgb* dst, const uchar* mask, int n, QRgb color)
         dst[x] = over1(byteMul(color, mask[x]), dst[x]);
 }
 
-void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
+void blendSampled(
+    QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
-    const int done = hasAvx2 ? blendSampledAvx2(dst, n, image, x, y, dx, dy, alpha) : 0;
-    blendSampledFrom(done, dst, n, image, x, y, dx, dy, alpha);
+    if (hasAvx2)
+        blendSampledAvx2(line, first, last, image, x, y, dx, dy, alpha);
+    else
+        blendSampledFrom(first, line, last, image, x, y, dx, dy, alpha);
 }
 
-void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
+void blendSampledPlain(
+    QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
-    blendSampledFrom(0, dst, n, image, x, y, dx, dy, alpha);
+    blendSampledFrom(first, line, last, image, x, y, dx, dy, alpha);
 }
 
 QRgb glowLayersPixel(QRgb dst, uint glow, uint outline, uint fill, QRgb color)

@@ -52,10 +52,14 @@ struct SampledImage {
 };
 
 // Samples the image along a line and blends the samples, faded to alpha / 255,
-// over n pixels of dst: pixel i takes the sample at (x + i * dx, y + i * dy),
-// in the image's pixel units with pixel centres at whole numbers.
-void blendSampled(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
+// over pixels first to last - 1 of the line: pixel i takes the sample at
+// (x + i * dx, y + i * dy), in the image's pixel units with pixel centres at
+// whole numbers. Each pixel's sample point depends only on i, so a line can be
+// blended in pieces.
+void blendSampled(QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy,
+    uint alpha);
 // The same without the processor's vector extensions (for comparison in tests).
-void blendSampledPlain(QRgb* dst, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
+void blendSampledPlain(QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx,
+    float dy, uint alpha);
 
 } // namespace lumaflux

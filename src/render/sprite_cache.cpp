@@ -28,7 +28,7 @@ const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
     }
     if (!sprite.coverage)
         sprite.coverage = computeCoverage(sprite.image);
-    const size_t coverageBytes = (sprite.coverage->ink.size() + sprite.coverage->opaque.size()) * sizeof(uint64_t);
+    const size_t coverageBytes = sprite.coverage->bytes();
     const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + sizeof(Entry) + size_t(key.text.size()) * 2;
     m_entries.push_front(Entry{key, std::move(sprite), bytes});
     m_index.emplace(key, m_entries.begin());

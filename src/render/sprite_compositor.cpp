@@ -3,6 +3,7 @@
 #include "pixel_blend.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace lumaflux {
 
@@ -157,8 +158,11 @@ void SpriteCompositor::addTransformed(const Sprite& sprite, const QTransform& sp
     const QRect area = bounds.adjusted(-1, -1, 1, 1) & m_target->rect();
     if (area.isEmpty())
         return;
+    Sprite withCoverage = sprite;
+    if (!withCoverage.coverage)
+        withCoverage.coverage = computeCoverage(withCoverage.image);
     m_items.push_back(Item{.kind = Kind::Transformed,
-        .sprite = sprite,
+        .sprite = std::move(withCoverage),
         .area = area,
         .alpha = alpha,
         .targetToSprite = spriteToTarget.inverted()});
@@ -196,6 +200,8 @@ void SpriteCompositor::cullBackToFront()
 {
     m_cover.assign(size_t(m_target->height()) * size_t(m_wordsPerRow), 0);
     m_visible.clear();
+    m_open.clear();
+    m_turnedRows.clear();
     m_hidden = 0;
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
         Item& item = *it;
@@ -354,27 +360,38 @@ bool SpriteCompositor::sampledSpan(const Item& item, int y, int& left, int& righ
     return true;
 }
 
-// A turned or scaled sprite keeps the stretches of its rows that are not all
-// covered; it adds nothing to the cover.
+// A turned or scaled sprite keeps the pixels of its rows that are not covered,
+// and covers where its samples are opaque.
 void SpriteCompositor::cullTransformed(Item& item)
 {
     item.firstWord = item.area.left() / 64;
     item.wordCount = item.area.right() / 64 - item.firstWord + 1;
-    item.visibleStart = m_visible.size();
-    m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
-    uint8_t* visible = m_visible.data() + item.visibleStart;
+    item.openStart = m_open.size();
+    m_open.resize(m_open.size() + size_t(item.area.height()) * size_t(item.wordCount));
+    uint64_t* open = m_open.data() + item.openStart;
+    item.rowsStart = m_turnedRows.size();
+    const SpriteCoverage* coverage = item.alpha == 255 ? item.sprite.coverage.get() : nullptr;
     bool anyVisible = false;
-    for (int y = item.area.top(); y <= item.area.bottom(); ++y, visible += item.wordCount) {
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y, open += item.wordCount) {
         int left, right;
-        if (!sampledSpan(item, y, left, right))
+        if (!sampledSpan(item, y, left, right)) {
+            m_turnedRows.push_back({0, -1});
             continue;
-        const uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
+        }
+        // The sample line from column left on, pixel centres at whole numbers.
+        const QPointF at = item.targetToSprite.map(QPointF(left + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
+        const TurnedRow line{left, right, float(at.x()), float(at.y()), float(item.targetToSprite.m11()),
+            float(item.targetToSprite.m12())};
+        m_turnedRows.push_back(line);
+        uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
         for (int k = left / 64; k <= right / 64; ++k) {
-            const uint64_t range = columnRange(k, left, right);
-            if ((cover[k] & range) != range) {
-                visible[k - item.firstWord] = 1;
-                anyVisible = true;
-            }
+            const uint64_t pixels = columnRange(k, left, right) & ~cover[k];
+            open[k - item.firstWord] = pixels;
+            if (!pixels)
+                continue;
+            anyVisible = true;
+            if (coverage)
+                cover[k] |= opaqueSamples(*coverage, line.x, line.y, line.dx, line.dy, k * 64 - left, pixels);
         }
     }
     item.hidden = !anyVisible;
@@ -519,31 +536,50 @@ void SpriteCompositor::blendGlow(const Item& item)
     }
 }
 
+// Blends the groups of eight target pixels that hold an uncovered pixel: a
+// sample costs several times a plain pixel, so the covered ones are skipped
+// even inside a stretch.
 void SpriteCompositor::blendTransformed(const Item& item)
 {
     const QImage& image = item.sprite.image;
     const SampledImage source{
         reinterpret_cast<const QRgb*>(image.constBits()), image.width(), image.height(), image.bytesPerLine() / 4};
-    const QTransform& m = item.targetToSprite;
     // A turned sprite is read across its rows, which the processor cannot
     // fetch ahead by itself; reading it through once in order first is cheaper.
     prefetchRange(image.constBits(), image.constBits() + image.sizeInBytes());
     uchar* targetTop = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
-    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
-        int left, right;
-        if (!sampledSpan(item, y, left, right))
+    const uint64_t* open = m_open.data() + item.openStart;
+    const TurnedRow* rows = m_turnedRows.data() + item.rowsStart;
+    for (int y = item.area.top(); y <= item.area.bottom(); ++y, open += item.wordCount) {
+        const TurnedRow& line = rows[y - item.area.top()];
+        const int left = line.left, right = line.right;
+        if (left > right)
             continue;
-        QRgb* row = reinterpret_cast<QRgb*>(targetTop + y * targetStride);
-        const uint8_t* visible = m_visible.data() + item.visibleStart
-            + size_t(y - item.area.top()) * size_t(item.wordCount);
-        forEachVisibleRun(visible, item.wordCount, item.firstWord, left, right, [&](int from, int to) {
-            // The sample point of pixel `from`, pixel centres at whole numbers.
-            const QPointF at = m.map(QPointF(from + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
+        QRgb* row = reinterpret_cast<QRgb*>(targetTop + y * targetStride) + left;
+        // Runs of groups with something to blend, carried across stretches.
+        int runStart = -1;
+        auto finishRun = [&](int end) {
+            if (runStart < 0)
+                return;
+            const int from = std::max(runStart, left), to = std::min(end, right + 1);
             m_blendedPixels += to - from;
-            blendSampled(row + from, to - from, source, float(at.x()), float(at.y()), float(m.m11()), float(m.m12()),
-                item.alpha);
-        });
+            blendSampled(row, from - left, to - left, source, line.x, line.y, line.dx, line.dy, item.alpha);
+            runStart = -1;
+        };
+        for (int k = left / 64; k <= right / 64; ++k) {
+            const uint64_t pixels = open[k - item.firstWord];
+            for (int group = 0; group < 8; ++group) {
+                const int groupLeft = k * 64 + group * 8;
+                if ((pixels >> (group * 8)) & 0xff) {
+                    if (runStart < 0)
+                        runStart = groupLeft;
+                } else {
+                    finishRun(groupLeft);
+                }
+            }
+        }
+        finishRun((right / 64 + 1) * 64);
     }
 }
 

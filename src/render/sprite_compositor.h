@@ -82,6 +82,8 @@ private:
         QRgb color = 0;
         size_t columnsStart = 0; // into m_columns; for glows, into m_glows
         size_t visibleStart = 0; // into m_visible: per row, a flag per 64-pixel stretch of the target
+        size_t openStart = 0;    // transformed items, into m_open: per row, the pixels of each stretch to blend
+        size_t rowsStart = 0;    // transformed items, into m_turnedRows: per row, where its samples lie
         int firstWord = 0;       // the first stretch the item touches
         int wordCount = 0;
         bool hidden = false;
@@ -93,6 +95,11 @@ private:
     };
     // Target columns [left, right] of row y whose samples can touch a transformed item's sprite.
     static bool sampledSpan(const Item& item, int y, int& left, int& right);
+    // A transformed item's row: the columns it samples and its sample line (from column left on).
+    struct TurnedRow {
+        int left = 0, right = -1;
+        float x = 0, y = 0, dx = 0, dy = 0;
+    };
     void cullTransformed(Item& item);
     void cullGlow(Item& item);
     void addBitmap(Item item);
@@ -109,6 +116,8 @@ private:
     std::vector<QRgb> m_columns;
     std::vector<uint64_t> m_cover;  // opaque pixels of items in front, per target row
     std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
+    std::vector<uint64_t> m_open;   // pixels each transformed item still has to blend
+    std::vector<TurnedRow> m_turnedRows;
     std::vector<GlowLayers> m_glows;
     std::vector<uchar> m_rows; // rows of mixed masks
     int m_hidden = 0;

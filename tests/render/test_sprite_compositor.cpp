@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -23,7 +25,10 @@ private slots:
     void glowLayersInOnePassAsDrawnOneAfterAnother();
     void turnedSpritesAsThePainterDrawsThem_data();
     void turnedSpritesAsThePainterDrawsThem();
+    void turnedStormSameAsDrawingEachAlone_data();
+    void turnedStormSameAsDrawingEachAlone();
     void sampledBlendSameWithAndWithoutVectors();
+    void opaqueSamplesSameWithAndWithoutVectors();
 };
 
 namespace {
@@ -56,6 +61,30 @@ Sprite randomSprite(std::mt19937& rng, bool mask)
             }
         }
     }
+    s.coverage = computeCoverage(s.image);
+    return s;
+}
+
+// A sprite of solid shapes with soft edges and a half-transparent one, as an
+// outlined comment is: opaque areas several pixels across.
+Sprite shapesSprite(std::mt19937& rng)
+{
+    Sprite s;
+    s.image = QImage(40 + int(rng() % 260), 20 + int(rng() % 60), QImage::Format_ARGB32_Premultiplied);
+    s.image.fill(Qt::transparent);
+    QPainter painter(&s.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    auto shape = [&] {
+        return QRectF(rng() % uint(s.image.width()), rng() % uint(s.image.height()), 4 + rng() % 40, 4 + rng() % 30);
+    };
+    for (int i = 0, n = 3 + int(rng() % 6); i < n; ++i) {
+        painter.setBrush(QColor::fromRgb(rng() % 256, rng() % 256, rng() % 256));
+        i % 2 ? painter.drawEllipse(shape()) : painter.drawRoundedRect(shape(), 3, 3);
+    }
+    painter.setBrush(QColor(255, 255, 255, 120));
+    painter.drawEllipse(shape());
+    painter.end();
     s.coverage = computeCoverage(s.image);
     return s;
 }
@@ -398,6 +427,62 @@ void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem()
         mean < 0.5 && differing < 60, qPrintable(QStringLiteral("mean %1, %2 pixels apart").arg(mean).arg(differing)));
 }
 
+void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<unsigned>("seed");
+    QTest::newRow("a few") << 6 << 200 << 21u;
+    QTest::newRow("storm") << 300 << 640 << 22u;
+    QTest::newRow("storm, width not a multiple of 64") << 300 << 517 << 23u;
+}
+
+// Turned, scaled and faded sprites among upright ones, many on top of each
+// other: the opaque samples of the turned ones hide what lies behind them,
+// and the frame is the one each item drawn on its own, in order, gives.
+void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone()
+{
+    QFETCH(int, items);
+    QFETCH(int, width);
+    QFETCH(unsigned, seed);
+    std::mt19937 rng(seed);
+    QImage expected(width, 180, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(20, 40, 90));
+    QImage actual = expected.copy();
+
+    std::uniform_real_distribution<double> x(-100, width + 10), y(-40, 190), angle(0, 360);
+    struct Turned {
+        Sprite sprite;
+        QTransform transform;
+        uint alpha;
+    };
+    std::vector<Turned> turned;
+    for (int i = 0; i < items; ++i) {
+        QTransform transform;
+        transform.translate(x(rng), y(rng));
+        if (i % 4 != 0) // every fourth upright
+            transform.rotate(angle(rng));
+        if (i % 5 == 0)
+            transform.scale(0.4 + 0.8 * (rng() % 100) / 100.0, 0.4 + 0.8 * (rng() % 100) / 100.0);
+        turned.push_back({i % 3 ? shapesSprite(rng) : randomSprite(rng, false), transform, i % 7 == 0 ? 160u : 255u});
+    }
+    for (const Turned& t : turned) {
+        SpriteCompositor alone;
+        alone.begin(expected);
+        alone.addTransformed(t.sprite, t.transform, t.alpha);
+        QPainter painter(&expected);
+        alone.finish(painter);
+    }
+    SpriteCompositor compositor;
+    compositor.begin(actual);
+    for (const Turned& t : turned)
+        compositor.addTransformed(t.sprite, t.transform, t.alpha);
+    QPainter painter(&actual);
+    compositor.finish(painter);
+    painter.end();
+    QCOMPARE(actual, expected);
+}
+
 void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
 {
     std::mt19937 rng(12);
@@ -409,14 +494,44 @@ void SpriteCompositorTest::sampledBlendSameWithAndWithoutVectors()
     for (int line = 0; line < 40; ++line) {
         const float angle = float(line) * 0.37f;
         const float x = float(int(rng() % 400)) - 100.5f, y = float(int(rng() % 200)) - 50.25f;
+        // From the line's start and from a later pixel, as the line is blended in pieces.
         for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 20, 301}) {
-            std::vector<QRgb> a(size_t(n) + 8, qRgb(10, 20, 30)); // with a margin that must stay untouched
-            std::vector<QRgb> b = a;
-            blendSampled(a.data(), n, source, x, y, std::cos(angle), std::sin(angle), line % 2 ? 255 : 200);
-            blendSampledPlain(b.data(), n, source, x, y, std::cos(angle), std::sin(angle), line % 2 ? 255 : 200);
-            QCOMPARE(a, b);
+            for (int first : {0, n / 3}) {
+                std::vector<QRgb> a(size_t(n) + 8, qRgb(10, 20, 30)); // with a margin that must stay untouched
+                std::vector<QRgb> b = a;
+                const uint alpha = line % 2 ? 255 : 200;
+                blendSampled(a.data(), first, n, source, x, y, std::cos(angle), std::sin(angle), alpha);
+                blendSampledPlain(b.data(), first, n, source, x, y, std::cos(angle), std::sin(angle), alpha);
+                QCOMPARE(a, b);
+                QVERIFY(std::all_of(a.begin(), a.begin() + first, [](QRgb p) { return p == qRgb(10, 20, 30); }));
+            }
         }
     }
+}
+
+// Lines at every angle across, beside and along the edges of a sprite; every
+// pixel of a 64-pixel stretch asked for, and every other one.
+void SpriteCompositorTest::opaqueSamplesSameWithAndWithoutVectors()
+{
+    std::mt19937 rng(13);
+    const Sprite sprite = shapesSprite(rng);
+    const SpriteCoverage& coverage = *sprite.coverage;
+    int opaqueFound = 0;
+    for (int line = 0; line < 200; ++line) {
+        const float angle = float(line) * 0.173f;
+        const float x = float(int(rng() % uint(sprite.image.width() + 40))) - 20.5f;
+        const float y = float(int(rng() % uint(sprite.image.height() + 20))) - 10.25f;
+        for (int first : {-40, 0, 37}) {
+            for (uint64_t pixels : {~uint64_t(0), uint64_t(0x5555555555555555)}) {
+                const uint64_t a = opaqueSamples(coverage, x, y, std::cos(angle), std::sin(angle), first, pixels);
+                const uint64_t b = opaqueSamplesPlain(coverage, x, y, std::cos(angle), std::sin(angle), first, pixels);
+                QCOMPARE(a, b);
+                QCOMPARE(a & ~pixels, uint64_t(0));
+                opaqueFound += std::popcount(a);
+            }
+        }
+    }
+    QVERIFY(opaqueFound > 1000); // the lines do cross opaque parts
 }
 
 QTEST_GUILESS_MAIN(SpriteCompositorTest)
