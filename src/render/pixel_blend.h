@@ -56,10 +56,10 @@ struct SampledImage {
 // (x + i * dx, y + i * dy), in the image's pixel units with pixel centres at
 // whole numbers. Each pixel's sample point depends only on i, so a line can be
 // blended in pieces.
-void blendSampled(QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy,
-    uint alpha);
+void blendSampled(
+    QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
 // The same without the processor's vector extensions (for comparison in tests).
-void blendSampledPlain(QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx,
-    float dy, uint alpha);
+void blendSampledPlain(
+    QRgb* line, int first, int last, const SampledImage& image, float x, float y, float dx, float dy, uint alpha);
 
 } // namespace lumaflux

@@ -21,8 +21,8 @@ uint64_t columnRange(int word, int left, int right)
 }
 
 // Like bitsAt, for any offset and row: outside the coverage everything reads as 0.
-uint64_t bitsAtAnywhere(const SpriteCoverage& coverage, const uint64_t* (SpriteCoverage::*rowOf)(int) const,
-    int height, int y, int offset)
+uint64_t bitsAtAnywhere(
+    const SpriteCoverage& coverage, const uint64_t* (SpriteCoverage::*rowOf)(int) const, int height, int y, int offset)
 {
     if (y < 0 || y >= height || offset <= -64 || offset >= coverage.width)
         return 0;
@@ -31,8 +31,8 @@ uint64_t bitsAtAnywhere(const SpriteCoverage& coverage, const uint64_t* (SpriteC
 
 // Columns [from, from + n) of target row y of two masks mixed (see MaskMix),
 // zero where the masks do not reach; `low` may be null.
-void mixRow(const QImage& high, QPoint highAt, const QImage* low, QPoint lowAt, uint weight, int y, int from, int n,
-    uchar* out)
+void mixRow(
+    const QImage& high, QPoint highAt, const QImage* low, QPoint lowAt, uint weight, int y, int from, int n, uchar* out)
 {
     const int highY = y - highAt.y();
     if (highY < 0 || highY >= high.height()) {
@@ -57,8 +57,8 @@ void mixRow(const QImage& high, QPoint highAt, const QImage* low, QPoint lowAt, 
     }
     mixMasks(mixed, first, nullptr, lowLeft - left, weight);
     if (lowRight > lowLeft)
-        mixMasks(mixed + (lowLeft - left), first + (lowLeft - left),
-            low->constScanLine(lowY) + (lowLeft - lowAt.x()), lowRight - lowLeft, weight);
+        mixMasks(mixed + (lowLeft - left), first + (lowLeft - left), low->constScanLine(lowY) + (lowLeft - lowAt.x()),
+            lowRight - lowLeft, weight);
     mixMasks(mixed + (lowRight - left), first + (lowRight - left), nullptr, right - lowRight, weight);
 }
 
@@ -526,11 +526,11 @@ void SpriteCompositor::blendGlow(const Item& item)
                 uchar* glowRow = rowBuffers(n);
                 uchar* outlineRow = glowRow + n;
                 uchar* fillRow = outlineRow + n;
-                mixRow(glow.glow.high.image, glow.glow.highAt, &glow.glow.low.image, glow.glow.lowAt,
-                    glow.glow.weight, y, from, n, glowRow);
+                mixRow(glow.glow.high.image, glow.glow.highAt, &glow.glow.low.image, glow.glow.lowAt, glow.glow.weight,
+                    y, from, n, glowRow);
                 mixRow(glow.outline.image, glow.outlineAt, nullptr, {}, 256, y, from, n, outlineRow);
-                mixRow(glow.fill.high.image, glow.fill.highAt, &glow.fill.low.image, glow.fill.lowAt,
-                    glow.fill.weight, y, from, n, fillRow);
+                mixRow(glow.fill.high.image, glow.fill.highAt, &glow.fill.low.image, glow.fill.lowAt, glow.fill.weight,
+                    y, from, n, fillRow);
                 blendGlowLayers(row + from, glowRow, outlineRow, fillRow, n, glow.color);
             });
     }

@@ -42,7 +42,8 @@ std::shared_ptr<const SpriteCoverage> computeCoverage(const QImage& image)
         const uint64_t* bottom = coverage->opaqueRow(y + 1);
         uint64_t* square = coverage->opaqueSquare.data() + size_t(y) * size_t(coverage->wordsPerRow) + 1;
         for (int start = 0; start < width; start += 64)
-            square[start / 64] = top[start / 64] & bitsAt(top, start + 1) & bottom[start / 64] & bitsAt(bottom, start + 1);
+            square[start / 64] = top[start / 64] & bitsAt(top, start + 1) & bottom[start / 64]
+                & bitsAt(bottom, start + 1);
     }
     return coverage;
 }
@@ -90,8 +91,8 @@ __attribute__((target("avx2"))) uint64_t opaqueSamplesAvx2(
         if (_mm256_testz_ps(inside, inside))
             continue;
         const __m256i x0 = _mm256_cvttps_epi32(sx);
-        const __m256i half = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(sy), halvesPerRow),
-            _mm256_srli_epi32(x0, 5));
+        const __m256i half = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_cvttps_epi32(sy), halvesPerRow), _mm256_srli_epi32(x0, 5));
         const __m256i words = _mm256_mask_i32gather_epi32(
             _mm256_setzero_si256(), base, half, _mm256_castps_si256(inside), 4);
         const __m256i bit = _mm256_and_si256(_mm256_srlv_epi32(words, _mm256_and_si256(x0, _mm256_set1_epi32(31))), one);

@@ -332,8 +332,8 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
         std::vector<QRgb> glowing = dst;
         blendGlowLayers(glowing.data(), mask.data(), outline.data(), fill.data(), n, qRgb(250, 30, 200));
         for (int i = 0; i < n; ++i)
-            QCOMPARE(glowing[size_t(i)], glowLayersPixel(dst[size_t(i)], mask[size_t(i)], outline[size_t(i)],
-                                             fill[size_t(i)], qRgb(250, 30, 200)));
+            QCOMPARE(glowing[size_t(i)],
+                glowLayersPixel(dst[size_t(i)], mask[size_t(i)], outline[size_t(i)], fill[size_t(i)], qRgb(250, 30, 200)));
     }
 }
 
