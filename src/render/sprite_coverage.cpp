@@ -36,6 +36,8 @@ std::shared_ptr<const SpriteCoverage> computeCoverage(const QImage& image)
             opaque[start / 64] = opaqueBits;
         }
     }
+    if (mask) // masks are never turned
+        return coverage;
     coverage->opaqueSquare.assign(words, 0);
     for (int y = 0; y + 1 < height; ++y) {
         const uint64_t* top = coverage->opaqueRow(y);
@@ -51,6 +53,8 @@ std::shared_ptr<const SpriteCoverage> computeCoverage(const QImage& image)
 uint64_t opaqueSamplesPlain(
     const SpriteCoverage& coverage, float x, float y, float dx, float dy, int first, uint64_t pixels)
 {
+    if (coverage.opaqueSquare.empty())
+        return 0;
     uint64_t bits = 0;
     for (; pixels; pixels &= pixels - 1) {
         const int bit = std::countr_zero(pixels);
@@ -108,6 +112,8 @@ const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
 uint64_t opaqueSamples(const SpriteCoverage& coverage, float x, float y, float dx, float dy, int first, uint64_t pixels)
 {
+    if (coverage.opaqueSquare.empty())
+        return 0;
     return hasAvx2 ? opaqueSamplesAvx2(coverage, x, y, dx, dy, first, pixels)
                    : opaqueSamplesPlain(coverage, x, y, dx, dy, first, pixels);
 }

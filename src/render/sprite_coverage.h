@@ -19,7 +19,8 @@ struct SpriteCoverage {
     std::vector<uint64_t> ink;
     std::vector<uint64_t> opaque;
     // Pixels that are opaque together with their right, lower and lower-right
-    // neighbours: a bilinear sample taken between those four is opaque.
+    // neighbours: a bilinear sample taken between those four is opaque. Only
+    // for colour images (masks are not drawn turned); empty for masks.
     std::vector<uint64_t> opaqueSquare;
 
     const uint64_t* inkRow(int y) const { return ink.data() + size_t(y) * size_t(wordsPerRow) + 1; }
