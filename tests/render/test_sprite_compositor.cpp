@@ -186,13 +186,26 @@ void drawInOrder(QImage& target, const std::vector<Drawn>& items)
     }
 }
 
-} // namespace
-
-void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder_data()
+// The storm tables' columns: how many items, the target's width, the random seed.
+void addStormColumns()
 {
     QTest::addColumn<int>("items");
     QTest::addColumn<int>("width");
     QTest::addColumn<unsigned>("seed");
+}
+
+QImage stormBackground(int width)
+{
+    QImage target(width, 180, QImage::Format_ARGB32_Premultiplied);
+    target.fill(QColor(20, 40, 90));
+    return target;
+}
+
+} // namespace
+
+void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder_data()
+{
+    addStormColumns();
     QTest::newRow("one") << 1 << 200 << 1u;
     QTest::newRow("a few, narrow target") << 8 << 63 << 2u;
     QTest::newRow("storm") << 300 << 640 << 3u;
@@ -206,8 +219,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
     QFETCH(int, width);
     QFETCH(unsigned, seed);
     std::mt19937 rng(seed);
-    QImage expected(width, 180, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(QColor(20, 40, 90));
+    QImage expected = stormBackground(width);
     QImage actual = expected.copy();
 
     std::uniform_int_distribution<int> kind(0, 5);
@@ -429,9 +441,7 @@ void SpriteCompositorTest::turnedSpritesAsThePainterDrawsThem()
 
 void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone_data()
 {
-    QTest::addColumn<int>("items");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<unsigned>("seed");
+    addStormColumns();
     QTest::newRow("a few") << 6 << 200 << 21u;
     QTest::newRow("storm") << 300 << 640 << 22u;
     QTest::newRow("storm, width not a multiple of 64") << 300 << 517 << 23u;
@@ -446,8 +456,7 @@ void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone()
     QFETCH(int, width);
     QFETCH(unsigned, seed);
     std::mt19937 rng(seed);
-    QImage expected(width, 180, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(QColor(20, 40, 90));
+    QImage expected = stormBackground(width);
     QImage actual = expected.copy();
 
     std::uniform_real_distribution<double> x(-100, width + 10), y(-40, 190), angle(0, 360);
