@@ -194,11 +194,24 @@ void addStormColumns()
     QTest::addColumn<unsigned>("seed");
 }
 
-QImage stormBackground(int width)
+// A storm table's row: its items' count, the random numbers, and the frame to
+// draw (actual) and its reference (expected), both on the same background.
+struct StormCase {
+    int items;
+    int width;
+    std::mt19937 rng;
+    QImage expected;
+    QImage actual;
+};
+
+StormCase fetchStormCase()
 {
-    QImage target(width, 180, QImage::Format_ARGB32_Premultiplied);
-    target.fill(QColor(20, 40, 90));
-    return target;
+    QFETCH(int, items);
+    QFETCH(int, width);
+    QFETCH(unsigned, seed);
+    QImage background(width, 180, QImage::Format_ARGB32_Premultiplied);
+    background.fill(QColor(20, 40, 90));
+    return {items, width, std::mt19937(seed), background, background.copy()};
 }
 
 } // namespace
@@ -215,12 +228,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder_data()
 
 void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
 {
-    QFETCH(int, items);
-    QFETCH(int, width);
-    QFETCH(unsigned, seed);
-    std::mt19937 rng(seed);
-    QImage expected = stormBackground(width);
-    QImage actual = expected.copy();
+    auto [items, width, rng, expected, actual] = fetchStormCase();
 
     std::uniform_int_distribution<int> kind(0, 5);
     std::uniform_int_distribution<int> x(-150, width + 10);
@@ -452,12 +460,7 @@ void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone_data()
 // and the frame is the one each item drawn on its own, in order, gives.
 void SpriteCompositorTest::turnedStormSameAsDrawingEachAlone()
 {
-    QFETCH(int, items);
-    QFETCH(int, width);
-    QFETCH(unsigned, seed);
-    std::mt19937 rng(seed);
-    QImage expected = stormBackground(width);
-    QImage actual = expected.copy();
+    auto [items, width, rng, expected, actual] = fetchStormCase();
 
     std::uniform_real_distribution<double> x(-100, width + 10), y(-40, 190), angle(0, 360);
     struct Turned {
