@@ -3,6 +3,7 @@
 #include "frame_geometry.h"
 #include "gaussian_blur.h"
 #include "look_painter.h"
+#include "pixel_blend.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace lumaflux {
 
@@ -88,11 +90,9 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
     painter.restore();
 }
 
-// Cuts away fully transparent borders: every pixel of a sprite is composed in
-// every frame it is drawn.
-static void cropToInk(Sprite& sprite)
+// The smallest rectangle holding every pixel that is not fully transparent (empty if none).
+static QRect inkRect(const QImage& image)
 {
-    const QImage& image = sprite.image;
     const int bytesPerPixel = image.depth() / 8;
     int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
@@ -107,19 +107,44 @@ static void cropToInk(Sprite& sprite)
             right = std::max(right, x);
         }
     }
-    if (bottom < 0)
-        return;
-    const QRect ink(QPoint(left, top), QPoint(right, bottom));
-    if (ink == image.rect())
-        return;
-    sprite.image = image.copy(ink);
-    sprite.offset += ink.topLeft();
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
+// Keeps `rect` of the sprite's image.
+static void cropTo(Sprite& sprite, const QRect& rect)
 {
-    const QPainterPath path = textPath(font, text, QPointF(0, 0));
-    const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
+    if (rect == sprite.image.rect())
+        return;
+    sprite.image = sprite.image.copy(rect);
+    sprite.offset += rect.topLeft();
+}
+
+// Cuts away fully transparent borders: every pixel of a sprite is composed in
+// every frame it is drawn.
+static void cropToInk(Sprite& sprite)
+{
+    const QRect ink = inkRect(sprite.image);
+    if (!ink.isEmpty())
+        cropTo(sprite, ink);
+}
+
+static Sprite blankSprite(QImage::Format format = QImage::Format_ARGB32_Premultiplied)
+{
+    Sprite sprite;
+    sprite.image = QImage(1, 1, format);
+    sprite.image.fill(0);
+    return sprite;
+}
+
+// The fill over its own glow, both in the comment's colour.
+static uint fillOverGlow(uint fill, uint glow)
+{
+    return fill + (glow * (255 - fill) + 127) / 255;
+}
+
+// The pixels a sprite of the look may touch, relative to the text's origin.
+static QRect spriteRect(const QPainterPath& path, const ColourGlyphs& colour, const TextLook& look, SpriteKind kind)
+{
     QRectF bounds = path.boundingRect();
     if (kind == SpriteKind::ColourGlyphs)
         bounds = colour.bounds();
@@ -134,17 +159,75 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
             bounds |= cast;
         }
     }
-    const QRect pixels(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
+    return QRect(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
         QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
+}
+
+// A glowing look's three layers (the outline's glow, the black outline, the fill
+// over its own glow) folded into how much they hide and how much of that is black.
+std::pair<Sprite, Sprite> buildGlowShade(const QString& text, const QFont& font, const TextLook& look)
+{
+    const QPainterPath path = textPath(font, text, QPointF(0, 0));
+    const QRect pixels = spriteRect(path, findColourGlyphs(font, text, QPointF(0, 0)), look, SpriteKind::GlowCover);
+    if (text.isEmpty() || pixels.isEmpty())
+        return {blankSprite(QImage::Format_Alpha8), blankSprite(QImage::Format_Alpha8)};
+    auto paintMask = [&](const std::function<void(QPainter&)>& draw) {
+        QImage mask(pixels.size(), QImage::Format_Alpha8);
+        mask.fill(0);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-pixels.topLeft());
+        draw(p);
+        return mask;
+    };
+    const QImage outline = paintMask([&](QPainter& p) { p.strokePath(path, outlinePen(Qt::white, look.outlineWidth)); });
+    const QImage fill = paintMask([&](QPainter& p) { p.fillPath(path, Qt::white); });
+    QImage glow = outline.copy();
+    gaussianBlurAlpha(glow, look.shadow.blur / 2);
+    QImage fillGlow = fill.copy();
+    gaussianBlurAlpha(fillGlow, look.shadow.blur / 2);
+    Sprite cover{QImage(pixels.size(), QImage::Format_Alpha8), pixels.topLeft(), nullptr};
+    Sprite dark{QImage(pixels.size(), QImage::Format_Alpha8), pixels.topLeft(), nullptr};
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* o = outline.constScanLine(y);
+        const uchar* f = fill.constScanLine(y);
+        const uchar* g = glow.constScanLine(y);
+        const uchar* fg = fillGlow.constScanLine(y);
+        uchar* c = cover.image.scanLine(y);
+        uchar* d = dark.image.scanLine(y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            const Shade shade = glowLayersShade(g[x], o[x], fillOverGlow(f[x], fg[x]));
+            c[x] = shade.cover;
+            d[x] = shade.dark;
+        }
+    }
+    cropToInk(cover);
+    // The dark part lies on the outline; at every blur it keeps the outline's
+    // rectangle, so that two blurs' dark parts mix pixel by pixel.
+    const QRect outlineInk = inkRect(outline);
+    if (outlineInk.isEmpty())
+        return {cover, blankSprite(QImage::Format_Alpha8)};
+    cropTo(dark, outlineInk);
+    return {cover, dark};
+}
+
+Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
+{
+    if (kind == SpriteKind::GlowCover || kind == SpriteKind::GlowDark) {
+        auto [cover, dark] = buildGlowShade(text, font, look);
+        return kind == SpriteKind::GlowCover ? cover : dark;
+    }
+    const QPainterPath path = textPath(font, text, QPointF(0, 0));
+    const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
+    const QRect pixels = spriteRect(path, colour, look, kind);
+    if (text.isEmpty() || pixels.isEmpty() || (kind == SpriteKind::ColourGlyphs && colour.empty())) {
+        Sprite blank = blankSprite();
+        blank.offset = pixels.topLeft();
+        return blank;
+    }
     Sprite sprite;
     sprite.offset = pixels.topLeft();
-    if (text.isEmpty() || pixels.isEmpty() || (kind == SpriteKind::ColourGlyphs && colour.empty())) {
-        sprite.image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-        sprite.image.fill(Qt::transparent);
-        return sprite;
-    }
-    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask
-        || kind == SpriteKind::OutlineMask;
+    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask;
     const QImage::Format format = mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied;
     sprite.image = QImage(pixels.size(), format);
     sprite.image.fill(Qt::transparent);
@@ -161,21 +244,21 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
         break;
     }
-    case SpriteKind::OutlineMask: p.strokePath(path, outlinePen(Qt::white, look.outlineWidth)); break;
     case SpriteKind::FillGlowMask: {
         p.fillPath(path, Qt::white);
         p.end();
         const QImage sharp = sprite.image.copy();
         gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
-        // The fill over its own glow: both in the comment's colour.
         for (int y = 0; y < sharp.height(); ++y) {
             const uchar* f = sharp.constScanLine(y);
             uchar* g = sprite.image.scanLine(y);
             for (int x = 0; x < sharp.width(); ++x)
-                g[x] = uchar(f[x] + (g[x] * (255 - f[x]) + 127) / 255);
+                g[x] = uchar(fillOverGlow(f[x], g[x]));
         }
         break;
     }
+    case SpriteKind::GlowCover:
+    case SpriteKind::GlowDark: break; // made above
     case SpriteKind::Outlines: {
         if (layer == 2) { // the second outline alone
             p.setRenderHint(QPainter::Antialiasing);
@@ -215,13 +298,13 @@ SpriteKey CommentPainter::keyFor(
         // The mask and the emoji do not depend on colours or outlines.
         key.look = TextLook{};
     } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines
-        || kind == SpriteKind::OutlineMask) {
+        || kind == SpriteKind::GlowCover || kind == SpriteKind::GlowDark) {
         // Colours that the sprite does not hold do not tell sprites apart,
         // nor does the glow's blur the outlines, which leave it out.
         key.look.fillColor = key.look.shadow.color = Qt::white;
         if (kind != SpriteKind::Outlines)
             key.look.outlineColor = Qt::white;
-        if (kind == SpriteKind::Outlines || kind == SpriteKind::OutlineMask)
+        if (kind == SpriteKind::Outlines)
             key.look.shadow = ShadowSpec{};
     }
     return key;
@@ -235,6 +318,29 @@ Sprite CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
     m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
     m_pieceLayouts.remove(PieceLayoutKey{key.text, key.fontSize, key.familyId});
     return m_cache.insert(key, std::move(made));
+}
+
+CommentPainter::GlowShade CommentPainter::glowShade(const CommentPaint& paint, const TextLook& look)
+{
+    const SpriteKey coverKey = keyFor(paint.text, paint, look, SpriteKind::GlowCover, 0);
+    const SpriteKey darkKey = keyFor(paint.text, paint, look, SpriteKind::GlowDark, 0);
+    GlowShade shade;
+    if (const Sprite* cover = m_cache.find(coverKey)) {
+        shade.cover = *cover;
+        if (const Sprite* dark = m_cache.find(darkKey)) {
+            shade.dark = *dark;
+            return shade;
+        }
+    }
+    // Both are made together: they come from the same three layers.
+    QElapsedTimer timer;
+    timer.start();
+    auto [cover, dark] = buildGlowShade(paint.text, paint.font, look);
+    m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
+    m_pieceLayouts.remove(PieceLayoutKey{paint.text, paint.fontSize, paint.familyId});
+    shade.cover = m_cache.insert(coverKey, std::move(cover));
+    shade.dark = m_cache.insert(darkKey, std::move(dark));
+    return shade;
 }
 
 Sprite CommentPainter::sprite(
@@ -342,8 +448,8 @@ static uint alpha255(double opacity)
 // The swelling glow. Its blur changes every frame, so glows are prepared at a
 // few levels 5 reference units apart and each frame mixes the two levels
 // around its blur. In drawing order: each outline's glow, that outline, then
-// the fill over its own glow (the glow and the fill share the comment's
-// colour, so they go in one mask).
+// the fill over its own glow. With one black outline and the glow in the
+// fill's colour (the usual look), the three layers go in one mask with a black part.
 void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
     constexpr int kLevels = 4; // 5, 10, 15 and 20 reference units
@@ -353,8 +459,17 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         l.shadow.blur = level * step;
         return l;
     };
+    const QRgb glowColor = qPremultiply(paint.look.shadow.color.rgba());
+    const QRgb fillColor = qPremultiply(paint.look.fillColor.rgba());
+    // One black outline between glows of the fill's colour: the three layers
+    // are folded into one mask with a black part.
+    const bool shaded = !paint.look.secondOutline && glowColor == fillColor && qAlpha(fillColor) == 255
+        && paint.look.outlineColor == QColor(Qt::black);
     auto madeAtLevel = [&](int level) {
         const TextLook l = atLevel(level);
+        if (shaded)
+            return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowCover, 0))
+                && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowDark, 0));
         return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
             && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
     };
@@ -383,30 +498,20 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
     }
     const TextLook lowLook = atLevel(lower);
     const TextLook highLook = atLevel(upper);
-    const QRgb glowColor = qPremultiply(paint.look.shadow.color.rgba());
-    const QRgb fillColor = qPremultiply(paint.look.fillColor.rgba());
-    if (!paint.look.secondOutline && glowColor == fillColor && qAlpha(fillColor) == 255
-        && paint.look.outlineColor == QColor(Qt::black)) {
-        // One black outline between glows of the fill's colour: the three
-        // layers blend in one pass.
-        auto mixOf = [&](SpriteKind kind) {
-            MaskMix mix;
-            mix.high = sprite(paint.text, paint, highLook, kind);
-            mix.highAt = at + mix.high.offset;
-            mix.weight = upperWeight;
-            if (upperWeight < 256) {
-                mix.low = sprite(paint.text, paint, lowLook, kind);
-                mix.lowAt = at + mix.low.offset;
-            }
-            return mix;
-        };
-        GlowLayers layers;
-        layers.glow = mixOf(SpriteKind::GlowMask);
-        layers.outline = sprite(paint.text, paint, paint.look, SpriteKind::OutlineMask);
-        layers.outlineAt = at + layers.outline.offset;
-        layers.fill = mixOf(SpriteKind::FillGlowMask);
-        layers.color = fillColor;
-        m_compositor.addGlowLayers(layers);
+    if (shaded) {
+        const GlowShade high = glowShade(paint, highLook);
+        MaskMix cover{high.cover, at + high.cover.offset, {}, {}, upperWeight};
+        MaskMix dark{high.dark, at + high.dark.offset, {}, {}, upperWeight};
+        if (upperWeight < 256) {
+            // The narrower glow lies inside the wider one, and the dark parts
+            // keep the outline's rectangle at every blur, as mixing needs.
+            const GlowShade low = glowShade(paint, lowLook);
+            cover.low = low.cover;
+            cover.lowAt = at + low.cover.offset;
+            dark.low = low.dark;
+            dark.lowAt = at + low.dark.offset;
+        }
+        m_compositor.addShadedMix(cover, dark, fillColor);
         queueColourGlyphs(paint, at);
         return;
     }

@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace lumaflux {
@@ -99,6 +100,11 @@ private:
     static SpriteKey keyFor(
         const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer);
     Sprite make(const SpriteKey& key, const CommentPaint& paint);
+    struct GlowShade {
+        Sprite cover;
+        Sprite dark;
+    };
+    GlowShade glowShade(const CommentPaint& paint, const TextLook& look);
     void queueSprite(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer,
         QPoint at, uint alpha = 255);
     void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer,
@@ -123,5 +129,7 @@ private:
 
 // Rasterises a look into a sprite (exposed for tests and tools).
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer = 0);
+// The GlowCover and GlowDark sprites of a look, made together.
+std::pair<Sprite, Sprite> buildGlowShade(const QString& text, const QFont& font, const TextLook& look);
 
 } // namespace lumaflux

@@ -149,28 +149,26 @@ LUMAFLUX_AVX2 inline __m256i bytes16(const uchar* p)
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
-// Eight pixels of the glowing layers from their weights (16-bit lanes).
-LUMAFLUX_AVX2 inline void glowLayers8(QRgb* dst, __m256i colors, __m128i weight, __m128i keep)
+// Eight pixels of a shaded mask from their weights (16-bit lanes): the colour
+// weighs `weight`, dst shows through at `keep`; the black part adds to the alpha alone.
+LUMAFLUX_AVX2 inline void shaded8(QRgb* dst, __m256i colors, __m128i weight, __m128i keep)
 {
-    // The colour at its weight; the black outline adds to the alpha alone.
     const __m256i opacity = _mm256_slli_epi32(_mm256_cvtepu16_epi32(_mm_sub_epi16(_mm_set1_epi16(255), keep)), 24);
     const __m256i rgb = _mm256_and_si256(byteMul8(colors, weightLanes8(weight)), _mm256_set1_epi32(0x00ffffff));
     store8(dst, _mm256_adds_epu8(_mm256_or_si256(rgb, opacity), byteMul8(load8(dst), weightLanes8(keep))));
 }
 
-LUMAFLUX_AVX2 int blendGlowLayersAvx2(
-    QRgb* dst, const uchar* glow, const uchar* outline, const uchar* fill, int n, QRgb color)
+LUMAFLUX_AVX2 int blendShadedAvx2(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i full = _mm256_set1_epi16(255);
     int x = 0;
     for (; x + 16 <= n; x += 16) {
-        const __m256i g = bytes16(glow + x), o = bytes16(outline + x), f = bytes16(fill + x);
-        const __m256i through = div255x16(_mm256_mullo_epi16(_mm256_sub_epi16(full, f), _mm256_sub_epi16(full, o)));
-        const __m256i weight = _mm256_add_epi16(f, div255x16(_mm256_mullo_epi16(through, g)));
-        const __m256i keep = div255x16(_mm256_mullo_epi16(through, _mm256_sub_epi16(full, g)));
-        glowLayers8(dst + x, colors, _mm256_castsi256_si128(weight), _mm256_castsi256_si128(keep));
-        glowLayers8(dst + x + 8, colors, _mm256_extracti128_si256(weight, 1), _mm256_extracti128_si256(keep, 1));
+        const __m256i c = bytes16(cover + x);
+        const __m256i weight = _mm256_sub_epi16(c, bytes16(dark + x));
+        const __m256i keep = _mm256_sub_epi16(full, c);
+        shaded8(dst + x, colors, _mm256_castsi256_si128(weight), _mm256_castsi256_si128(keep));
+        shaded8(dst + x + 8, colors, _mm256_extracti128_si256(weight, 1), _mm256_extracti128_si256(keep, 1));
     }
     return x;
 }
@@ -363,24 +361,30 @@ void blendSampledPlain(
     blendSampledFrom(first, line, last, image, x, y, dx, dy, alpha);
 }
 
-QRgb glowLayersPixel(QRgb dst, uint glow, uint outline, uint fill, QRgb color)
+QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color)
 {
-    auto div255 = [](uint x) { return (x + (x >> 8) + 0x80) >> 8; };
-    const uint through = div255((255 - fill) * (255 - outline));
-    const uint weight = fill + div255(through * glow);
-    const uint keep = div255(through * (255 - glow));
-    const QRgb lit = (byteMul(color, weight) & 0x00ffffff) | ((255 - keep) << 24), shown = byteMul(dst, keep);
+    const QRgb lit = (byteMul(color, cover - dark) & 0x00ffffff) | (cover << 24), shown = byteMul(dst, 255 - cover);
     QRgb out = 0;
     for (int shift = 0; shift < 32; shift += 8) // each channel added with saturation
         out |= std::min(((lit >> shift) & 0xff) + ((shown >> shift) & 0xff), 255u) << shift;
     return out;
 }
 
-void blendGlowLayers(QRgb* dst, const uchar* glow, const uchar* outline, const uchar* fill, int n, QRgb color)
+void blendShaded(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color)
 {
-    int x = hasAvx2 ? blendGlowLayersAvx2(dst, glow, outline, fill, n, color) : 0;
+    int x = hasAvx2 ? blendShadedAvx2(dst, cover, dark, n, color) : 0;
     for (; x < n; ++x)
-        dst[x] = glowLayersPixel(dst[x], glow[x], outline[x], fill[x], color);
+        dst[x] = shadedPixel(dst[x], cover[x], dark[x], color);
+}
+
+Shade glowLayersShade(uint glow, uint outline, uint fill)
+{
+    auto div255 = [](uint x) { return (x + (x >> 8) + 0x80) >> 8; };
+    // What shows through the fill and the outline, and of that, what the glow leaves.
+    const uint through = div255((255 - fill) * (255 - outline));
+    const uint weight = fill + div255(through * glow);
+    const uint cover = 255 - div255(through * (255 - glow));
+    return Shade{uchar(cover), uchar(cover > weight ? cover - weight : 0)};
 }
 
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors)

@@ -32,16 +32,26 @@ void mixMasks(uchar* out, const uchar* a, const uchar* b, int n, uint weight);
 // Opaque per-column colours at the coverages of an 8-bit mask, over dst.
 void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
 
-// A glowing shape in one pass: from the bottom up, a glow at the coverages
-// `glow` in the opaque premultiplied `color`, a black outline at `outline`,
-// and the fill with its own glow at `fill` in the same colour. Per pixel, with
-// x / 255 rounded as byteMul does: through = (255 - fill) * (255 - outline) / 255;
-// dst shows through at keep = through * (255 - glow) / 255, the colour's channels
-// weigh fill + through * glow / 255, and the alpha is 255 - keep. Within a level
-// or two of drawing the three layers one after the other.
-void blendGlowLayers(QRgb* dst, const uchar* glow, const uchar* outline, const uchar* fill, int n, QRgb color);
+// A mask in one opaque premultiplied colour of which a part is black (a
+// glowing comment with its black outline): the pixel is hidden at `cover` / 255,
+// and of that, `dark` / 255 is black and the rest the colour. Per pixel, with
+// x / 255 rounded as byteMul does: the colour's channels weigh cover - dark,
+// dst shows through at 255 - cover, each channel added with saturation; dark
+// must not exceed cover.
+void blendShaded(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color);
 // The same for one pixel.
-QRgb glowLayersPixel(QRgb dst, uint glow, uint outline, uint fill, QRgb color);
+QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color);
+
+// The cover and the dark part of a glowing shape's three layers, from the
+// bottom up: a glow at the coverage `glow` in the colour, a black outline at
+// `outline`, and the fill with its own glow at `fill` in the same colour.
+// Blended with blendShaded, within a level or two of drawing the three layers
+// one after the other.
+struct Shade {
+    uchar cover = 0;
+    uchar dark = 0;
+};
+Shade glowLayersShade(uint glow, uint outline, uint fill);
 
 // A premultiplied image read with bilinear filtering; outside it everything is transparent.
 struct SampledImage {

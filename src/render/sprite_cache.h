@@ -23,7 +23,8 @@ enum class SpriteKind : uint8_t {
     Outlines,     // the outline passes alone
     Layer,        // one drawing operation of the look (SpriteKey::layer), for faded comments
     ColourGlyphs, // the colour emoji alone, in their own colours, for fills drawn from masks
-    OutlineMask   // the first outline's coverage as Alpha8
+    GlowCover,    // a glowing look in one colour with a black outline: how much it hides, as Alpha8
+    GlowDark      // the black part of GlowCover (the outline's), as Alpha8 over the outline's rectangle
 };
 
 struct SpriteKey {

@@ -70,7 +70,7 @@ void SpriteCompositor::begin(QImage& target)
     m_wordsPerRow = (target.width() + 63) / 64;
     m_items.clear();
     m_columns.clear();
-    m_glows.clear();
+    m_darks.clear();
 }
 
 void SpriteCompositor::addBitmap(Item item)
@@ -118,25 +118,20 @@ void SpriteCompositor::addTintMix(
         .weight = weight});
 }
 
-void SpriteCompositor::addGlowLayers(const GlowLayers& layers)
+void SpriteCompositor::addShadedMix(const MaskMix& cover, const MaskMix& dark, QRgb color)
 {
-    if (layers.color == 0)
-        return;
-    GlowLayers glow = layers;
-    QRect bounds = QRect(glow.outlineAt, glow.outline.image.size());
-    for (MaskMix* mix : {&glow.glow, &glow.fill}) {
-        bounds |= QRect(mix->highAt, mix->high.image.size());
-        if (mix->weight >= 256)
-            mix->low = Sprite{}; // not read
+    Item item{.kind = Kind::Shaded, .sprite = cover.high, .at = cover.highAt, .color = color, .weight = cover.weight};
+    item.columnsStart = m_darks.size();
+    if (cover.weight < 256) {
+        item.other = cover.low;
+        item.otherAt = cover.lowAt;
+        if (!item.other.coverage)
+            item.other.coverage = computeCoverage(item.other.image);
     }
-    for (Sprite* sprite : {&glow.glow.high, &glow.glow.low, &glow.outline, &glow.fill.high, &glow.fill.low})
-        if (!sprite->image.isNull() && !sprite->coverage)
-            sprite->coverage = computeCoverage(sprite->image);
-    const QRect area = bounds & m_target->rect();
-    if (area.isEmpty())
-        return;
-    m_items.push_back(Item{.kind = Kind::Glow, .area = area, .columnsStart = m_glows.size()});
-    m_glows.push_back(std::move(glow));
+    const size_t before = m_items.size();
+    addBitmap(std::move(item));
+    if (m_items.size() > before)
+        m_darks.push_back(dark);
 }
 
 void SpriteCompositor::addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill)
@@ -215,14 +210,12 @@ void SpriteCompositor::cullBackToFront()
             m_hidden += item.hidden ? 1 : 0;
             continue;
         }
-        if (item.kind == Kind::Glow) {
-            cullGlow(item);
-            m_hidden += item.hidden ? 1 : 0;
-            continue;
-        }
         const SpriteCoverage& coverage = *item.sprite.coverage;
         const bool opaque = item.kind == Kind::Columns || (item.kind == Kind::Image && item.alpha == 255)
-            || ((item.kind == Kind::Tint || item.kind == Kind::TintMix) && qAlpha(item.color) == 255);
+            || ((item.kind == Kind::Tint || item.kind == Kind::TintMix || item.kind == Kind::Shaded)
+                && qAlpha(item.color) == 255);
+        // Two masks mixed: ink where either has it, opaque where both are.
+        const bool mixed = (item.kind == Kind::TintMix || item.kind == Kind::Shaded) && item.weight < 256;
         item.firstWord = item.area.left() / 64;
         item.wordCount = item.area.right() / 64 - item.firstWord + 1;
         item.visibleStart = m_visible.size();
@@ -248,7 +241,7 @@ void SpriteCompositor::cullBackToFront()
                     continue;
                 const int offset = k * 64 - item.at.x();
                 uint64_t inkBits = bitsAt(ink, offset);
-                if (item.kind == Kind::TintMix)
+                if (mixed)
                     inkBits |= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::inkRow, item.other.image.height(),
                         y - item.otherAt.y(), k * 64 - item.otherAt.x());
                 if ((inkBits & open) == 0)
@@ -258,7 +251,7 @@ void SpriteCompositor::cullBackToFront()
                 if (!opaque)
                     continue;
                 uint64_t opaqueBits = bitsAt(solid, offset);
-                if (item.kind == Kind::TintMix) // opaque only where both masks are
+                if (mixed)
                     opaqueBits &= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::opaqueRow,
                         item.other.image.height(), y - item.otherAt.y(), k * 64 - item.otherAt.x());
                 cover[k] |= opaqueBits & range;
@@ -267,68 +260,6 @@ void SpriteCompositor::cullBackToFront()
         item.hidden = !anyVisible;
         m_hidden += item.hidden ? 1 : 0;
     }
-}
-
-// A glowing shape keeps the stretches where any of its masks has ink, and
-// covers where its outline, both fills or both glows are opaque.
-void SpriteCompositor::cullGlow(Item& item)
-{
-    const GlowLayers& glow = m_glows[item.columnsStart];
-    item.firstWord = item.area.left() / 64;
-    item.wordCount = item.area.right() / 64 - item.firstWord + 1;
-    item.visibleStart = m_visible.size();
-    m_visible.resize(m_visible.size() + size_t(item.area.height()) * size_t(item.wordCount));
-    uint8_t* visible = m_visible.data() + item.visibleStart;
-    // The masks' coverages and where they lie; a mixed look is opaque where both of its masks are.
-    struct Source {
-        const SpriteCoverage* coverage = nullptr;
-        QRect rect;
-    };
-    auto sourceOf = [](const Sprite& sprite, QPoint at) {
-        return sprite.image.isNull() ? Source{} : Source{sprite.coverage.get(), QRect(at, sprite.image.size())};
-    };
-    const Source sources[5] = {sourceOf(glow.glow.high, glow.glow.highAt), sourceOf(glow.glow.low, glow.glow.lowAt),
-        sourceOf(glow.outline, glow.outlineAt), sourceOf(glow.fill.high, glow.fill.highAt),
-        sourceOf(glow.fill.low, glow.fill.lowAt)};
-    const uint64_t* inkRows[5];
-    const uint64_t* opaqueRows[5];
-    bool anyVisible = false;
-    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
-        for (int s = 0; s < 5; ++s) {
-            const Source& source = sources[s];
-            const bool onRow = source.coverage && y >= source.rect.top() && y <= source.rect.bottom();
-            inkRows[s] = onRow ? source.coverage->inkRow(y - source.rect.top()) : nullptr;
-            opaqueRows[s] = onRow ? source.coverage->opaqueRow(y - source.rect.top()) : nullptr;
-        }
-        auto bitsOf = [&](const uint64_t* const* rows, int s, int word) -> uint64_t {
-            const int offset = word * 64 - sources[s].rect.left();
-            if (!rows[s] || offset <= -64 || offset >= sources[s].coverage->width)
-                return 0;
-            return bitsAt(rows[s], offset);
-        };
-        // Both masks of a mix (one when the second is not read).
-        auto bothOf = [&](int high, int low, int word) {
-            const uint64_t bits = bitsOf(opaqueRows, high, word);
-            return sources[low].coverage ? bits & bitsOf(opaqueRows, low, word) : bits;
-        };
-        uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
-        for (int i = 0; i < item.wordCount; ++i, ++visible) {
-            const int k = item.firstWord + i;
-            const uint64_t range = columnRange(k, item.area.left(), item.area.right());
-            const uint64_t open = range & ~cover[k];
-            if (open == 0)
-                continue;
-            uint64_t ink = 0;
-            for (int s = 0; s < 5; ++s)
-                ink |= bitsOf(inkRows, s, k);
-            if ((ink & open) == 0)
-                continue;
-            *visible = 1;
-            anyVisible = true;
-            cover[k] |= (bothOf(0, 1, k) | bitsOf(opaqueRows, 2, k) | bothOf(3, 4, k)) & range;
-        }
-    }
-    item.hidden = !anyVisible;
 }
 
 bool SpriteCompositor::sampledSpan(const Item& item, int y, int& left, int& right)
@@ -475,9 +406,19 @@ void SpriteCompositor::blendVisible(const Item& item)
                     blendColumns(
                         row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
                     break;
+                case Kind::Shaded: {
+                    uchar* cover = rowBuffers(n);
+                    uchar* dark = cover + n;
+                    const MaskMix& darkMix = m_darks[item.columnsStart];
+                    mixRow(item.sprite.image, item.at, &item.other.image, item.otherAt, item.weight,
+                        item.area.top() + r, from, n, cover);
+                    mixRow(darkMix.high.image, darkMix.highAt, &darkMix.low.image, darkMix.lowAt, darkMix.weight,
+                        item.area.top() + r, from, n, dark);
+                    blendShaded(row + from, cover, dark, n, item.color);
+                    break;
+                }
                 case Kind::Transformed:
-                case Kind::Painted:
-                case Kind::Glow: break;
+                case Kind::Painted: break;
                 }
             });
     }
@@ -485,55 +426,9 @@ void SpriteCompositor::blendVisible(const Item& item)
 
 uchar* SpriteCompositor::rowBuffers(int n)
 {
-    if (m_rows.size() < size_t(n) * 3)
-        m_rows.resize(size_t(n) * 3);
+    if (m_rows.size() < size_t(n) * 2)
+        m_rows.resize(size_t(n) * 2);
     return m_rows.data();
-}
-
-// A glowing shape's visible stretches, row by row: its masks mixed into rows
-// of coverages, then blended in one pass.
-void SpriteCompositor::blendGlow(const Item& item)
-{
-    constexpr int kRowsAhead = 16;
-    const GlowLayers& glow = m_glows[item.columnsStart];
-    const std::pair<const QImage*, QPoint> masks[5] = {{&glow.glow.high.image, glow.glow.highAt},
-        {&glow.glow.low.image, glow.glow.lowAt}, {&glow.outline.image, glow.outlineAt},
-        {&glow.fill.high.image, glow.fill.highAt}, {&glow.fill.low.image, glow.fill.lowAt}};
-    // The masks' rows a few rows down, fetched ahead as for the other items.
-    auto fetchAhead = [&](int y) {
-        for (const auto& [image, at] : masks) {
-            const int maskY = y - at.y();
-            if (maskY >= 0 && maskY < image->height()) {
-                const uchar* line = image->constScanLine(maskY);
-                prefetchRange(line, line + image->width());
-            }
-        }
-    };
-    for (int y = item.area.top(); y < std::min(item.area.top() + kRowsAhead, item.area.bottom() + 1); ++y)
-        fetchAhead(y);
-    uchar* targetTop = m_target->bits();
-    const qsizetype targetStride = m_target->bytesPerLine();
-    for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
-        if (y + kRowsAhead <= item.area.bottom())
-            fetchAhead(y + kRowsAhead);
-        QRgb* row = reinterpret_cast<QRgb*>(targetTop + y * targetStride);
-        const uint8_t* visible = m_visible.data() + item.visibleStart
-            + size_t(y - item.area.top()) * size_t(item.wordCount);
-        forEachVisibleRun(
-            visible, item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
-                const int n = to - from;
-                m_blendedPixels += n;
-                uchar* glowRow = rowBuffers(n);
-                uchar* outlineRow = glowRow + n;
-                uchar* fillRow = outlineRow + n;
-                mixRow(glow.glow.high.image, glow.glow.highAt, &glow.glow.low.image, glow.glow.lowAt, glow.glow.weight,
-                    y, from, n, glowRow);
-                mixRow(glow.outline.image, glow.outlineAt, nullptr, {}, 256, y, from, n, outlineRow);
-                mixRow(glow.fill.high.image, glow.fill.highAt, &glow.fill.low.image, glow.fill.lowAt, glow.fill.weight,
-                    y, from, n, fillRow);
-                blendGlowLayers(row + from, glowRow, outlineRow, fillRow, n, glow.color);
-            });
-    }
 }
 
 // Blends the groups of eight target pixels that hold an uncovered pixel: a
@@ -596,14 +491,12 @@ void SpriteCompositor::finish(QPainter& painter)
             item.paint(painter);
         else if (item.kind == Kind::Transformed)
             blendTransformed(item);
-        else if (item.kind == Kind::Glow)
-            blendGlow(item);
         else
             blendVisible(item);
     }
     m_items.clear();
     m_columns.clear();
-    m_glows.clear();
+    m_darks.clear();
     m_target = nullptr;
 }
 

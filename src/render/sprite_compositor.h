@@ -27,16 +27,6 @@ struct MaskMix {
     uint weight = 256;
 };
 
-// A glowing shape: the glow of its outline, the black outline, and the fill
-// over its own glow, the glows and the fill in one opaque colour.
-struct GlowLayers {
-    MaskMix glow;
-    Sprite outline; // an 8-bit mask
-    QPoint outlineAt;
-    MaskMix fill;
-    QRgb color = 0; // premultiplied
-};
-
 class SpriteCompositor {
 public:
     // Collects items for `target`, an ARGB32 premultiplied image.
@@ -51,8 +41,10 @@ public:
     // in one premultiplied colour: a look between two prepared ones (a glow
     // between two blurs). `other` must lie within `mask`'s rectangle.
     void addTintMix(const Sprite& mask, QPoint at, const Sprite& other, QPoint otherAt, uint weight, QRgb color);
-    // The three layers of a glowing shape, blended in one pass.
-    void addGlowLayers(const GlowLayers& layers);
+    // A mask in one opaque premultiplied colour with a black part (see
+    // blendShaded): the cover and the dark part, each two masks mixed.
+    // `dark.low` must have `dark.high`'s rectangle.
+    void addShadedMix(const MaskMix& cover, const MaskMix& dark, QRgb color);
     // An 8-bit mask in opaque colours that change from column to column;
     // fill(x0, out, n) gives the colours of target columns x0 to x0 + n - 1.
     void addColumns(const Sprite& mask, QPoint at, const std::function<void(int, QRgb*, int)>& fill);
@@ -72,7 +64,7 @@ public:
     int64_t blendedPixels() const { return m_blendedPixels; }
 
 private:
-    enum class Kind : uint8_t { Image, Tint, TintMix, Columns, Transformed, Painted, Glow };
+    enum class Kind : uint8_t { Image, Tint, TintMix, Columns, Transformed, Painted, Shaded };
     struct Item {
         Kind kind = Kind::Image;
         Sprite sprite{};
@@ -80,14 +72,14 @@ private:
         QPoint at{};  // top-left of the sprite on the target
         uint alpha = 255;
         QRgb color = 0;
-        size_t columnsStart = 0; // into m_columns; for glows, into m_glows
+        size_t columnsStart = 0; // into m_columns; for shaded mixes, into m_darks
         size_t visibleStart = 0; // into m_visible: per row, a flag per 64-pixel stretch of the target
         size_t openStart = 0;    // transformed items, into m_open: per row, the pixels of each stretch to blend
         size_t rowsStart = 0;    // transformed items, into m_turnedRows: per row, where its samples lie
         int firstWord = 0;       // the first stretch the item touches
         int wordCount = 0;
         bool hidden = false;
-        Sprite other{}; // mixed tints: the second mask, its top-left and the first's weight
+        Sprite other{}; // mixed tints and shades: the second mask, its top-left and the first's weight
         QPoint otherAt{};
         uint weight = 256;
         QTransform targetToSprite{}; // transformed items
@@ -101,13 +93,11 @@ private:
         float x = 0, y = 0, dx = 0, dy = 0;
     };
     void cullTransformed(Item& item);
-    void cullGlow(Item& item);
     void addBitmap(Item item);
     void cullBackToFront();
     bool coversAll(const QRect& area) const;
     void blendVisible(const Item& item);
-    void blendGlow(const Item& item);
-    uchar* rowBuffers(int n); // room for three rows of n coverages
+    uchar* rowBuffers(int n); // room for two rows of n coverages
     void blendTransformed(const Item& item);
 
     QImage* m_target = nullptr;
@@ -118,8 +108,8 @@ private:
     std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
     std::vector<uint64_t> m_open;   // pixels each transformed item still has to blend
     std::vector<TurnedRow> m_turnedRows;
-    std::vector<GlowLayers> m_glows;
-    std::vector<uchar> m_rows; // rows of mixed masks
+    std::vector<MaskMix> m_darks; // the dark parts of shaded mixes
+    std::vector<uchar> m_rows;    // rows of mixed masks
     int m_hidden = 0;
     int64_t m_blendedPixels = 0;
 };

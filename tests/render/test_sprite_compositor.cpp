@@ -90,14 +90,15 @@ Sprite shapesSprite(std::mt19937& rng)
 }
 
 struct Drawn {
-    enum Kind { Image, Faded, Tint, Columns, TintMix, Glow } kind;
+    enum Kind { Image, Faded, Tint, Columns, TintMix, Shaded } kind;
     Sprite sprite;
     QPoint at;
     uint alpha;
     QRgb color;
     Sprite other = {}; // TintMix: a second mask inside the first, mixed at 256 - alpha
     QPoint otherAt = {};
-    GlowLayers glow = {};
+    MaskMix cover = {}; // Shaded: the cover and its dark part, in `color`
+    MaskMix dark = {};
 };
 
 uint maskAt(const Sprite& mask, QPoint maskAt, QPoint p)
@@ -140,18 +141,33 @@ QRgb columnColor(int x)
     return qRgb((x * 7) & 255, (x * 13) & 255, (x * 29) & 255);
 }
 
-void drawGlow(QImage& target, const GlowLayers& glow)
+// A dark part for a mixed cover: two masks on the first cover mask's
+// rectangle, each no darker than the cover mask it goes with.
+MaskMix darkFor(std::mt19937& rng, const MaskMix& cover)
 {
-    const QRect area = (QRect(glow.glow.highAt, glow.glow.high.image.size())
-                           | QRect(glow.outlineAt, glow.outline.image.size())
-                           | QRect(glow.fill.highAt, glow.fill.high.image.size()))
-        & target.rect();
+    MaskMix dark{{}, cover.highAt, {}, cover.highAt, cover.weight};
+    for (Sprite* part : {&dark.high, &dark.low}) {
+        part->image = QImage(cover.high.image.size(), QImage::Format_Alpha8);
+        for (int y = 0; y < part->image.height(); ++y) {
+            for (int x = 0; x < part->image.width(); ++x) {
+                const QPoint p = cover.highAt + QPoint(x, y);
+                const uint limit = part == &dark.high ? maskAt(cover.high, cover.highAt, p)
+                                                      : maskAt(cover.low, cover.lowAt, p);
+                part->image.scanLine(y)[x] = uchar(rng() % 3 == 0 ? limit : rng() % (limit + 1));
+            }
+        }
+        part->coverage = computeCoverage(part->image);
+    }
+    return dark;
+}
+
+void drawShaded(QImage& target, const Drawn& d)
+{
+    const QRect area = QRect(d.cover.highAt, d.cover.high.image.size()) & target.rect();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             QRgb& out = reinterpret_cast<QRgb*>(target.scanLine(y))[x];
-            const QPoint p(x, y);
-            out = glowLayersPixel(
-                out, mixAt(glow.glow, p), maskAt(glow.outline, glow.outlineAt, p), mixAt(glow.fill, p), glow.color);
+            out = shadedPixel(out, mixAt(d.cover, QPoint(x, y)), mixAt(d.dark, QPoint(x, y)), d.color);
         }
     }
 }
@@ -160,8 +176,8 @@ void drawGlow(QImage& target, const GlowLayers& glow)
 void drawInOrder(QImage& target, const std::vector<Drawn>& items)
 {
     for (const Drawn& d : items) {
-        if (d.kind == Drawn::Glow) {
-            drawGlow(target, d.glow);
+        if (d.kind == Drawn::Shaded) {
+            drawShaded(target, d);
             continue;
         }
         for (int y = 0; y < d.sprite.image.height(); ++y) {
@@ -178,7 +194,7 @@ void drawInOrder(QImage& target, const std::vector<Drawn>& items)
                 case Drawn::Tint: src = byteMul(d.color, row[x]); break;
                 case Drawn::Columns: src = byteMul(columnColor(p.x()), row[x]); break;
                 case Drawn::TintMix: src = byteMul(d.color, mixedCoverage(d, x, y)); break;
-                case Drawn::Glow: break;
+                case Drawn::Shaded: break;
                 }
                 out = over(src, out);
             }
@@ -247,12 +263,10 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
             const QSize slack = d.sprite.image.size() - size;
             d.otherAt = d.at + QPoint(int(rng() % uint(slack.width() + 1)), int(rng() % uint(slack.height() + 1)));
         }
-        if (k == Drawn::Glow) { // glow, outline and fill at nearby places, in an opaque colour
-            d.glow.glow = randomMix(rng, d.at);
-            d.glow.outline = randomSprite(rng, true);
-            d.glow.outlineAt = d.at + QPoint(int(rng() % 40), int(rng() % 20));
-            d.glow.fill = randomMix(rng, d.at + QPoint(int(rng() % 40), int(rng() % 20)));
-            d.glow.color = i % 2 ? qRgb(250, 30, 200) : qRgb(255, 255, 255);
+        if (k == Drawn::Shaded) { // in an opaque colour
+            d.cover = randomMix(rng, d.at);
+            d.dark = darkFor(rng, d.cover);
+            d.color = i % 2 ? qRgb(250, 30, 200) : qRgb(255, 255, 255);
         }
         drawn.push_back(d);
     }
@@ -266,7 +280,7 @@ void SpriteCompositorTest::sameFrameAsDrawingEverythingInOrder()
         case Drawn::Faded: compositor.addImage(d.sprite, d.at, d.alpha); break;
         case Drawn::Tint: compositor.addTint(d.sprite, d.at, d.color); break;
         case Drawn::TintMix: compositor.addTintMix(d.sprite, d.at, d.other, d.otherAt, d.alpha, d.color); break;
-        case Drawn::Glow: compositor.addGlowLayers(d.glow); break;
+        case Drawn::Shaded: compositor.addShadedMix(d.cover, d.dark, d.color); break;
         case Drawn::Columns:
             compositor.addColumns(d.sprite, d.at, [](int x0, QRgb* out, int n) {
                 for (int i = 0; i < n; ++i)
@@ -344,16 +358,14 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
             [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
 
-        std::vector<uchar> outline(mask), fill(mask);
-        for (int i = 0; i < n; ++i) {
-            outline[size_t(i)] = uchar(rng() % 3 == 0 ? 255 : rng());
-            fill[size_t(i)] = uchar(rng() % 3 == 0 ? 0 : rng());
-        }
-        std::vector<QRgb> glowing = dst;
-        blendGlowLayers(glowing.data(), mask.data(), outline.data(), fill.data(), n, qRgb(250, 30, 200));
+        std::vector<uchar> dark(mask);
         for (int i = 0; i < n; ++i)
-            QCOMPARE(glowing[size_t(i)],
-                glowLayersPixel(dst[size_t(i)], mask[size_t(i)], outline[size_t(i)], fill[size_t(i)], qRgb(250, 30, 200)));
+            dark[size_t(i)] = uchar(rng() % 3 == 0 ? mask[size_t(i)] : rng() % (mask[size_t(i)] + 1u));
+        std::vector<QRgb> shaded = dst;
+        blendShaded(shaded.data(), mask.data(), dark.data(), n, qRgb(250, 30, 200));
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(
+                shaded[size_t(i)], shadedPixel(dst[size_t(i)], mask[size_t(i)], dark[size_t(i)], qRgb(250, 30, 200)));
     }
 }
 
@@ -373,7 +385,9 @@ void SpriteCompositorTest::glowLayersInOnePassAsDrawnOneAfterAnother()
         QRgb layered = over(byteMul(color, glow), dst);
         layered = over(qRgba(0, 0, 0, int(outline)), layered);
         layered = over(byteMul(color, fill), layered);
-        const QRgb onePass = glowLayersPixel(dst, glow, outline, fill, color);
+        const Shade shade = glowLayersShade(glow, outline, fill);
+        QVERIFY(shade.dark <= shade.cover);
+        const QRgb onePass = shadedPixel(dst, shade.cover, shade.dark, color);
         for (int shift = 0; shift < 32; shift += 8)
             worst = std::max(worst, std::abs(int((onePass >> shift) & 0xff) - int((layered >> shift) & 0xff)));
         if (glow == 255 || outline == 255 || fill == 255)
