@@ -158,19 +158,63 @@ LUMAFLUX_AVX2 inline void shaded8(QRgb* dst, __m256i colors, __m128i weight, __m
     store8(dst, _mm256_adds_epu8(_mm256_or_si256(rgb, opacity), byteMul8(load8(dst), weightLanes8(keep))));
 }
 
-LUMAFLUX_AVX2 int blendShadedAvx2(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color)
+// Pixel x of a shaded mix, without vectors.
+QRgb mixedShadedPixel(QRgb dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, int x, uint weight, QRgb color)
+{
+    auto mixed = [&](const uchar* high, const uchar* low) {
+        return ((high ? high[x] : 0u) * weight + (low ? low[x] : 0u) * (256 - weight) + 128) >> 8;
+    };
+    return shadedPixel(dst, mixed(coverHigh, coverLow), mixed(darkHigh, darkLow), color);
+}
+
+void blendShadedMixFrom(int x, QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, int n, uint weight, QRgb color)
+{
+    for (; x < n; ++x)
+        dst[x] = mixedShadedPixel(dst[x], coverHigh, coverLow, darkHigh, darkLow, x, weight, color);
+}
+
+// Sixteen mixed coverages: (high * weight + low * (256 - weight) + 128) / 256.
+LUMAFLUX_AVX2 inline __m256i mixed16(const uchar* high, const uchar* low, __m256i weight, __m256i rest)
+{
+    const __m256i half = _mm256_set1_epi16(128);
+    __m256i sum = high ? _mm256_mullo_epi16(bytes16(high), weight) : _mm256_setzero_si256();
+    if (low)
+        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(bytes16(low), rest));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
+}
+
+// Sixteen pixels of a shaded mix.
+LUMAFLUX_AVX2 inline void shadedMix16(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, __m256i weight, __m256i rest, __m256i colors)
+{
+    const __m256i cover = mixed16(coverHigh, coverLow, weight, rest);
+    const __m256i lit = _mm256_sub_epi16(cover, mixed16(darkHigh, darkLow, weight, rest));
+    const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cover);
+    shaded8(dst, colors, _mm256_castsi256_si128(lit), _mm256_castsi256_si128(keep));
+    shaded8(dst + 8, colors, _mm256_extracti128_si256(lit, 1), _mm256_extracti128_si256(keep, 1));
+}
+
+LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, int n, uint weight, QRgb color)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
-    const __m256i full = _mm256_set1_epi16(255);
-    int x = 0;
-    for (; x + 16 <= n; x += 16) {
-        const __m256i c = bytes16(cover + x);
-        const __m256i weight = _mm256_sub_epi16(c, bytes16(dark + x));
-        const __m256i keep = _mm256_sub_epi16(full, c);
-        shaded8(dst + x, colors, _mm256_castsi256_si128(weight), _mm256_castsi256_si128(keep));
-        shaded8(dst + x + 8, colors, _mm256_extracti128_si256(weight, 1), _mm256_extracti128_si256(keep, 1));
+    const __m256i high = _mm256_set1_epi16(short(weight)), low = _mm256_set1_epi16(short(256 - weight));
+    auto at = [](const uchar* p, int x) { return p ? p + x : nullptr; };
+    if (n < 16) {
+        blendShadedMixFrom(0, dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+        return;
     }
-    return x;
+    // The last sixteen pixels, worked out before the loop changes any of them:
+    // they overlap the loop's last group when n is not a multiple of 16.
+    const int last = n - 16;
+    QRgb tail[16];
+    std::memcpy(tail, dst + last, sizeof(tail));
+    shadedMix16(tail, at(coverHigh, last), at(coverLow, last), at(darkHigh, last), at(darkLow, last), high, low, colors);
+    for (int x = 0; x < last; x += 16)
+        shadedMix16(dst + x, at(coverHigh, x), at(coverLow, x), at(darkHigh, x), at(darkLow, x), high, low, colors);
+    std::memcpy(dst + last, tail, sizeof(tail));
 }
 
 // The bilinear blend of four premultiplied pixels with weights in 256ths.
@@ -370,11 +414,13 @@ QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color)
     return out;
 }
 
-void blendShaded(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color)
+void blendShadedMix(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, int n, uint weight, QRgb color)
 {
-    int x = hasAvx2 ? blendShadedAvx2(dst, cover, dark, n, color) : 0;
-    for (; x < n; ++x)
-        dst[x] = shadedPixel(dst[x], cover[x], dark[x], color);
+    if (hasAvx2)
+        blendShadedMixAvx2(dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+    else
+        blendShadedMixFrom(0, dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
 }
 
 Shade glowLayersShade(uint glow, uint outline, uint fill)

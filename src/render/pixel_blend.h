@@ -38,9 +38,11 @@ void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
 // x / 255 rounded as byteMul does: the colour's channels weigh cover - dark,
 // dst shows through at 255 - cover, each channel added with saturation; dark
 // must not exceed cover.
-void blendShaded(QRgb* dst, const uchar* cover, const uchar* dark, int n, QRgb color);
-// The same for one pixel.
 QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color);
+// For n pixels, the cover and the dark part each two masks mixed as mixMasks
+// mixes them (`weight` / 256 of the first); a null mask reads as coverages of 0.
+void blendShadedMix(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, int n, uint weight, QRgb color);
 
 // The cover and the dark part of a glowing shape's three layers, from the
 // bottom up: a glow at the coverage `glow` in the colour, a black outline at

@@ -62,6 +62,49 @@ void mixRow(
     mixMasks(mixed + (lowRight - left), first + (lowRight - left), nullptr, right - lowRight, weight);
 }
 
+// A mask's row y on the target: its bytes from target column `left` up to `right` (exclusive); null off its rows.
+struct MaskRow {
+    const uchar* bits = nullptr;
+    int left = 0;
+    int right = 0;
+};
+
+MaskRow maskRow(const QImage& image, QPoint at, int y)
+{
+    if (y < at.y() || y >= at.y() + image.height())
+        return {};
+    return {image.constScanLine(y - at.y()), at.x(), at.x() + image.width()};
+}
+
+// Target columns [from, to) of a shaded mix (cover high and low, dark high and
+// low), in pieces within which each mask either has pixels or reads as 0.
+void blendShadedRun(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
+{
+    int cuts[10] = {from, to};
+    int count = 2;
+    for (const MaskRow& mask : masks) {
+        if (!mask.bits)
+            continue;
+        for (int cut : {mask.left, mask.right}) {
+            if (cut <= from || cut >= to)
+                continue;
+            int i = count++; // kept in order
+            for (; cuts[i - 1] > cut; --i)
+                cuts[i] = cuts[i - 1];
+            cuts[i] = cut;
+        }
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        const int a = cuts[i], b = cuts[i + 1];
+        if (a == b)
+            continue;
+        auto at = [a](const MaskRow& mask) {
+            return mask.bits && a >= mask.left && a < mask.right ? mask.bits + (a - mask.left) : nullptr;
+        };
+        blendShadedMix(row + a, at(masks[0]), at(masks[1]), at(masks[2]), at(masks[3]), b - a, weight, color);
+    }
+}
+
 } // namespace
 
 void SpriteCompositor::begin(QImage& target)
@@ -240,10 +283,9 @@ void SpriteCompositor::cullBackToFront()
                 if (open == 0)
                     continue;
                 const int offset = k * 64 - item.at.x();
-                uint64_t inkBits = bitsAt(ink, offset);
-                if (mixed)
-                    inkBits |= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::inkRow, item.other.image.height(),
-                        y - item.otherAt.y(), k * 64 - item.otherAt.x());
+                // Two mixed masks are glows at two blurs: their ink fills nearly
+                // all of the wider one's rectangle, so it is not looked up.
+                const uint64_t inkBits = mixed ? ~uint64_t(0) : bitsAt(ink, offset);
                 if ((inkBits & open) == 0)
                     continue;
                 *visible = 1;
@@ -396,7 +438,7 @@ void SpriteCompositor::blendVisible(const Item& item)
                     break;
                 case Kind::Tint: blendTint(row + from, source + sx, n, item.color); break;
                 case Kind::TintMix: {
-                    uchar* mixed = rowBuffers(n);
+                    uchar* mixed = rowBuffer(n);
                     mixRow(item.sprite.image, item.at, &item.other.image, item.otherAt, item.weight,
                         item.area.top() + r, from, n, mixed);
                     blendTint(row + from, mixed, n, item.color);
@@ -407,14 +449,14 @@ void SpriteCompositor::blendVisible(const Item& item)
                         row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
                     break;
                 case Kind::Shaded: {
-                    uchar* cover = rowBuffers(n);
-                    uchar* dark = cover + n;
-                    const MaskMix& darkMix = m_darks[item.columnsStart];
-                    mixRow(item.sprite.image, item.at, &item.other.image, item.otherAt, item.weight,
-                        item.area.top() + r, from, n, cover);
-                    mixRow(darkMix.high.image, darkMix.highAt, &darkMix.low.image, darkMix.lowAt, darkMix.weight,
-                        item.area.top() + r, from, n, dark);
-                    blendShaded(row + from, cover, dark, n, item.color);
+                    const MaskMix& dark = m_darks[item.columnsStart];
+                    const int y = item.area.top() + r;
+                    const bool mixed = item.weight < 256;
+                    const MaskRow masks[4] = {maskRow(item.sprite.image, item.at, y),
+                        mixed ? maskRow(item.other.image, item.otherAt, y) : MaskRow{},
+                        maskRow(dark.high.image, dark.highAt, y),
+                        mixed ? maskRow(dark.low.image, dark.lowAt, y) : MaskRow{}};
+                    blendShadedRun(row, from, to, masks, item.weight, item.color);
                     break;
                 }
                 case Kind::Transformed:
@@ -424,10 +466,10 @@ void SpriteCompositor::blendVisible(const Item& item)
     }
 }
 
-uchar* SpriteCompositor::rowBuffers(int n)
+uchar* SpriteCompositor::rowBuffer(int n)
 {
-    if (m_rows.size() < size_t(n) * 2)
-        m_rows.resize(size_t(n) * 2);
+    if (m_rows.size() < size_t(n))
+        m_rows.resize(size_t(n));
     return m_rows.data();
 }
 

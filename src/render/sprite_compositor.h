@@ -97,7 +97,7 @@ private:
     void cullBackToFront();
     bool coversAll(const QRect& area) const;
     void blendVisible(const Item& item);
-    uchar* rowBuffers(int n); // room for two rows of n coverages
+    uchar* rowBuffer(int n); // room for a row of n coverages
     void blendTransformed(const Item& item);
 
     QImage* m_target = nullptr;

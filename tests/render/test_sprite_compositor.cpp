@@ -358,14 +358,32 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
             [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
 
-        std::vector<uchar> dark(mask);
-        for (int i = 0; i < n; ++i)
-            dark[size_t(i)] = uchar(rng() % 3 == 0 ? mask[size_t(i)] : rng() % (mask[size_t(i)] + 1u));
-        std::vector<QRgb> shaded = dst;
-        blendShaded(shaded.data(), mask.data(), dark.data(), n, qRgb(250, 30, 200));
-        for (int i = 0; i < n; ++i)
-            QCOMPARE(
-                shaded[size_t(i)], shadedPixel(dst[size_t(i)], mask[size_t(i)], dark[size_t(i)], qRgb(250, 30, 200)));
+        // Shaded mixes: every mask present or missing, mixed or not.
+        std::vector<uchar> low(mask), darkHigh(mask), darkLow(mask);
+        for (int i = 0; i < n; ++i) {
+            low[size_t(i)] = uchar(rng());
+            darkHigh[size_t(i)] = uchar(rng() % 3 == 0 ? mask[size_t(i)] : rng() % (mask[size_t(i)] + 1u));
+            darkLow[size_t(i)] = uchar(rng() % (low[size_t(i)] + 1u));
+        }
+        for (int present = 0; present < 16; ++present) {
+            auto maybe = [&](int bit, const std::vector<uchar>& v) { return present & bit ? v.data() : nullptr; };
+            const uchar* masks[4] = {maybe(1, mask), maybe(2, low), maybe(4, darkHigh), maybe(8, darkLow)};
+            if (!masks[0] && masks[2]) // a dark part needs its cover
+                continue;
+            if (!masks[1] && masks[3])
+                continue;
+            for (uint weight : {256u, 0u, 77u}) {
+                std::vector<QRgb> shaded = dst;
+                blendShadedMix(shaded.data(), masks[0], masks[1], masks[2], masks[3], n, weight, qRgb(250, 30, 200));
+                auto mixed = [&](const uchar* high, const uchar* second, int i) {
+                    return ((high ? high[i] : 0u) * weight + (second ? second[i] : 0u) * (256 - weight) + 128) >> 8;
+                };
+                for (int i = 0; i < n; ++i)
+                    QCOMPARE(shaded[size_t(i)],
+                        shadedPixel(dst[size_t(i)], mixed(masks[0], masks[1], i), mixed(masks[2], masks[3], i),
+                            qRgb(250, 30, 200)));
+            }
+        }
     }
 }
 
