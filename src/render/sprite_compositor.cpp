@@ -304,34 +304,61 @@ void SpriteCompositor::cullBackToFront()
     }
 }
 
-bool SpriteCompositor::sampledSpan(const Item& item, int y, int& left, int& right)
-{
-    // The sample of pixel x lies at a + b x; it touches the sprite while
-    // -1 < a + b x < size on both axes.
-    const QTransform& m = item.targetToSprite;
-    const double ax = m.m21() * (y + 0.5) + m.dx() + m.m11() * 0.5 - 0.5;
-    const double ay = m.m22() * (y + 0.5) + m.dy() + m.m12() * 0.5 - 0.5;
-    double lo = item.area.left(), hi = item.area.right();
-    auto clip = [&](double a, double b, double size) {
-        if (b == 0) {
-            if (a <= -1 || a >= size)
-                hi = lo - 1;
-            return;
+namespace {
+
+// Target columns whose samples can touch a transformed item's sprite, row by row.
+// The sample of pixel x in row y lies at a(y) + b x on each axis; it touches the
+// sprite while -1 < a(y) + b x < size. Worked out once per item, the bounds cost
+// a multiplication per row instead of divisions.
+class SampledSpans {
+public:
+    SampledSpans(const QTransform& m, QRect area, QSize size)
+        : m_area(area), m_x(m.m21(), m.dx() + m.m11() * 0.5 - 0.5, m.m11(), size.width()),
+          m_y(m.m22(), m.dy() + m.m12() * 0.5 - 0.5, m.m12(), size.height())
+    {
+    }
+
+    // False when no column of row y touches the sprite.
+    bool span(int y, int& left, int& right) const
+    {
+        double lo = m_area.left(), hi = m_area.right();
+        m_x.clip(y + 0.5, lo, hi);
+        m_y.clip(y + 0.5, lo, hi);
+        if (hi < lo)
+            return false;
+        left = int(lo);
+        right = int(hi);
+        return true;
+    }
+
+private:
+    struct Axis {
+        Axis(double perRow, double start, double perColumn, int size)
+            : perRow(perRow), start(start), perColumn(perColumn), inverse(perColumn == 0 ? 0 : 1 / perColumn), size(size)
+        {
         }
-        double from = (-1 - a) / b, to = (size - a) / b;
-        if (from > to)
-            std::swap(from, to);
-        lo = std::max(lo, std::floor(from));
-        hi = std::min(hi, std::ceil(to));
+        void clip(double rowCentre, double& lo, double& hi) const
+        {
+            const double a = perRow * rowCentre + start;
+            if (perColumn == 0) {
+                if (a <= -1 || a >= size)
+                    hi = lo - 1;
+                return;
+            }
+            double from = (-1 - a) * inverse, to = (size - a) * inverse;
+            if (from > to)
+                std::swap(from, to);
+            lo = std::max(lo, std::floor(from));
+            hi = std::min(hi, std::ceil(to));
+        }
+        double perRow, start, perColumn, inverse;
+        int size;
     };
-    clip(ax, m.m11(), item.sprite.image.width());
-    clip(ay, m.m12(), item.sprite.image.height());
-    if (hi < lo)
-        return false;
-    left = int(lo);
-    right = int(hi);
-    return true;
-}
+    QRect m_area;
+    Axis m_x, m_y;
+};
+
+} // namespace
 
 // A turned or scaled sprite keeps the pixels of its rows that are not covered,
 // and covers where its samples are opaque.
@@ -345,16 +372,18 @@ void SpriteCompositor::cullTransformed(Item& item)
     item.rowsStart = m_turnedRows.size();
     const SpriteCoverage* coverage = item.alpha == 255 ? item.sprite.coverage.get() : nullptr;
     bool anyVisible = false;
+    const QTransform& m = item.targetToSprite; // affine: turned, scaled and moved
+    const SampledSpans spans(m, item.area, item.sprite.image.size());
     for (int y = item.area.top(); y <= item.area.bottom(); ++y, open += item.wordCount) {
         int left, right;
-        if (!sampledSpan(item, y, left, right)) {
+        if (!spans.span(y, left, right)) {
             m_turnedRows.push_back({0, -1});
             continue;
         }
         // The sample line from column left on, pixel centres at whole numbers.
-        const QPointF at = item.targetToSprite.map(QPointF(left + 0.5, y + 0.5)) - QPointF(0.5, 0.5);
-        const TurnedRow line{left, right, float(at.x()), float(at.y()), float(item.targetToSprite.m11()),
-            float(item.targetToSprite.m12())};
+        const double atX = m.m11() * (left + 0.5) + m.m21() * (y + 0.5) + m.dx() - 0.5;
+        const double atY = m.m12() * (left + 0.5) + m.m22() * (y + 0.5) + m.dy() - 0.5;
+        const TurnedRow line{left, right, float(atX), float(atY), float(m.m11()), float(m.m12())};
         m_turnedRows.push_back(line);
         uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
         for (int k = left / 64; k <= right / 64; ++k) {

@@ -85,8 +85,6 @@ private:
         QTransform targetToSprite{}; // transformed items
         std::function<void(QPainter&)> paint{};
     };
-    // Target columns [left, right] of row y whose samples can touch a transformed item's sprite.
-    static bool sampledSpan(const Item& item, int y, int& left, int& right);
     // A transformed item's row: the columns it samples and its sample line (from column left on).
     struct TurnedRow {
         int left = 0, right = -1;
