@@ -202,8 +202,20 @@ LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* dst, const uchar* coverHigh, const u
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i high = _mm256_set1_epi16(short(weight)), low = _mm256_set1_epi16(short(256 - weight));
     auto at = [](const uchar* p, int x) { return p ? p + x : nullptr; };
-    if (n < 16) {
-        blendShadedMixFrom(0, dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+    if (n < 16) { // through sixteen-pixel copies, zero past n
+        if (n <= 0)
+            return;
+        uchar masks[4][16] = {};
+        const uchar* from[4] = {coverHigh, coverLow, darkHigh, darkLow};
+        for (int m = 0; m < 4; ++m) {
+            if (from[m])
+                std::memcpy(masks[m], from[m], size_t(n));
+        }
+        QRgb pixels[16] = {};
+        std::memcpy(pixels, dst, size_t(n) * sizeof(QRgb));
+        shadedMix16(pixels, from[0] ? masks[0] : nullptr, from[1] ? masks[1] : nullptr, from[2] ? masks[2] : nullptr,
+            from[3] ? masks[3] : nullptr, high, low, colors);
+        std::memcpy(dst, pixels, size_t(n) * sizeof(QRgb));
         return;
     }
     // The last sixteen pixels, worked out before the loop changes any of them:
