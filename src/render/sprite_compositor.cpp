@@ -69,12 +69,29 @@ struct MaskRow {
     int right = 0;
 };
 
-MaskRow maskRow(const QImage& image, QPoint at, int y)
-{
-    if (y < at.y() || y >= at.y() + image.height())
-        return {};
-    return {image.constScanLine(y - at.y()), at.x(), at.x() + image.width()};
-}
+// A mask placed on the target, its rows read without calls into QImage.
+class MaskPlane {
+public:
+    MaskPlane() = default;
+    MaskPlane(const QImage& image, QPoint at)
+        : m_top(image.isNull() ? nullptr : image.constBits()), m_stride(image.bytesPerLine()), m_at(at),
+          m_width(image.width()), m_height(image.height())
+    {
+    }
+    MaskRow row(int y) const
+    {
+        if (!m_top || y < m_at.y() || y >= m_at.y() + m_height)
+            return {};
+        return {m_top + (y - m_at.y()) * m_stride, m_at.x(), m_at.x() + m_width};
+    }
+
+private:
+    const uchar* m_top = nullptr;
+    qsizetype m_stride = 0;
+    QPoint m_at;
+    int m_width = 0;
+    int m_height = 0;
+};
 
 // Target columns [from, to) of a shaded mix (cover high and low, dark high and
 // low), in pieces within which each mask either has pixels or reads as 0.
@@ -295,7 +312,7 @@ void SpriteCompositor::cullBackToFront()
                 uint64_t opaqueBits = bitsAt(solid, offset);
                 if (mixed)
                     opaqueBits &= bitsAtAnywhere(*item.other.coverage, &SpriteCoverage::opaqueRow,
-                        item.other.image.height(), y - item.otherAt.y(), k * 64 - item.otherAt.x());
+                        item.other.coverage->height, y - item.otherAt.y(), k * 64 - item.otherAt.x());
                 cover[k] |= opaqueBits & range;
             }
         }
@@ -446,6 +463,18 @@ void SpriteCompositor::blendVisible(const Item& item)
     };
     for (int r = 0; r < std::min(kRowsAhead, rows); ++r)
         fetchAhead(r);
+    // A shaded mix's cover and dark masks, high and low (the low ones only when mixed).
+    MaskPlane shades[4];
+    if (item.kind == Kind::Shaded) {
+        const MaskMix& dark = m_darks[item.columnsStart];
+        const bool mixed = item.weight < 256;
+        shades[0] = MaskPlane(item.sprite.image, item.at);
+        shades[2] = MaskPlane(dark.high.image, dark.highAt);
+        if (mixed) {
+            shades[1] = MaskPlane(item.other.image, item.otherAt);
+            shades[3] = MaskPlane(dark.low.image, dark.lowAt);
+        }
+    }
     uchar* targetTop = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
     for (int r = 0; r < rows; ++r) {
@@ -478,13 +507,8 @@ void SpriteCompositor::blendVisible(const Item& item)
                         row + from, source + sx, n, m_columns.data() + item.columnsStart + (from - item.area.left()));
                     break;
                 case Kind::Shaded: {
-                    const MaskMix& dark = m_darks[item.columnsStart];
                     const int y = item.area.top() + r;
-                    const bool mixed = item.weight < 256;
-                    const MaskRow masks[4] = {maskRow(item.sprite.image, item.at, y),
-                        mixed ? maskRow(item.other.image, item.otherAt, y) : MaskRow{},
-                        maskRow(dark.high.image, dark.highAt, y),
-                        mixed ? maskRow(dark.low.image, dark.lowAt, y) : MaskRow{}};
+                    const MaskRow masks[4] = {shades[0].row(y), shades[1].row(y), shades[2].row(y), shades[3].row(y)};
                     blendShadedRun(row, from, to, masks, item.weight, item.color);
                     break;
                 }
