@@ -168,10 +168,10 @@ QRgb mixedShadedPixel(QRgb dst, const uchar* coverHigh, const uchar* coverLow, c
     return shadedPixel(dst, mixed(coverHigh, coverLow), mixed(darkHigh, darkLow), color);
 }
 
-void blendShadedMixFrom(int x, QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+void blendShadedMixPlain(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
     const uchar* darkLow, int n, uint weight, QRgb color)
 {
-    for (; x < n; ++x)
+    for (int x = 0; x < n; ++x)
         dst[x] = mixedShadedPixel(dst[x], coverHigh, coverLow, darkHigh, darkLow, x, weight, color);
 }
 
@@ -432,7 +432,7 @@ void blendShadedMix(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, co
     if (hasAvx2)
         blendShadedMixAvx2(dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
     else
-        blendShadedMixFrom(0, dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+        blendShadedMixPlain(dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
 }
 
 Shade glowLayersShade(uint glow, uint outline, uint fill)

@@ -118,7 +118,10 @@ void blendShadedRun(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint
         auto at = [a](const MaskRow& mask) {
             return mask.bits && a >= mask.left && a < mask.right ? mask.bits + (a - mask.left) : nullptr;
         };
-        blendShadedMix(row + a, at(masks[0]), at(masks[1]), at(masks[2]), at(masks[3]), b - a, weight, color);
+        const uchar* bits[4] = {at(masks[0]), at(masks[1]), at(masks[2]), at(masks[3])};
+        if (!bits[0] && !bits[1]) // no cover: the piece leaves the target as it is
+            continue;
+        blendShadedMix(row + a, bits[0], bits[1], bits[2], bits[3], b - a, weight, color);
     }
 }
 
