@@ -131,6 +131,7 @@ void composeFrames(benchmark::State& state, const char* effect)
     for (int i = 0; i < kLoopFrames; ++i)
         step();
     renderer.commentPass().painter().setBuildBudgetMs(OverlayRenderer::kLiveSpriteBuildBudgetMs);
+    const size_t evictionsBefore = renderer.commentPass().painter().cache().evictions();
     FrameStats stats;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
@@ -143,6 +144,8 @@ void composeFrames(benchmark::State& state, const char* effect)
     state.counters["visible"] = renderer.commentPass().drawnCount();
     state.counters["blended_px"] = double(renderer.commentPass().painter().compositor().blendedPixels());
     state.counters["hidden"] = renderer.commentPass().painter().compositor().hiddenItems();
+    // Sprites dropped from the cache while measuring (each would be made again).
+    state.counters["evicted"] = double(renderer.commentPass().painter().cache().evictions() - evictionsBefore);
     state.counters["sprite_MiB"] = double(renderer.commentPass().painter().cache().bytes()) / (1 << 20);
 }
 

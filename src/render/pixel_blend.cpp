@@ -158,21 +158,20 @@ LUMAFLUX_AVX2 inline void shaded8(QRgb* dst, __m256i colors, __m128i weight, __m
     store8(dst, _mm256_adds_epu8(_mm256_or_si256(rgb, opacity), byteMul8(load8(dst), weightLanes8(keep))));
 }
 
-// Pixel x of a shaded mix, without vectors.
-QRgb mixedShadedPixel(QRgb dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, int x, uint weight, QRgb color)
+// The coverage of a mask row at column x: 0 outside its columns.
+inline uint maskAt(const MaskRow& mask, int x)
 {
-    auto mixed = [&](const uchar* high, const uchar* low) {
-        return ((high ? high[x] : 0u) * weight + (low ? low[x] : 0u) * (256 - weight) + 128) >> 8;
-    };
-    return shadedPixel(dst, mixed(coverHigh, coverLow), mixed(darkHigh, darkLow), color);
+    return mask.bits && x >= mask.left && x < mask.right ? mask.bits[x - mask.left] : 0;
 }
 
-void blendShadedMixPlain(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, int n, uint weight, QRgb color)
+void blendShadedMixPlain(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
 {
-    for (int x = 0; x < n; ++x)
-        dst[x] = mixedShadedPixel(dst[x], coverHigh, coverLow, darkHigh, darkLow, x, weight, color);
+    for (int x = from; x < to; ++x) {
+        auto mixed = [&](const MaskRow& high, const MaskRow& low) {
+            return (maskAt(high, x) * weight + maskAt(low, x) * (256 - weight) + 128) >> 8;
+        };
+        row[x] = shadedPixel(row[x], mixed(masks[0], masks[1]), mixed(masks[2], masks[3]), color);
+    }
 }
 
 // Sixteen mixed coverages: (high * weight + low * (256 - weight) + 128) / 256.
@@ -190,43 +189,70 @@ LUMAFLUX_AVX2 inline void shadedMix16(QRgb* dst, const uchar* coverHigh, const u
     const uchar* darkLow, __m256i weight, __m256i rest, __m256i colors)
 {
     const __m256i cover = mixed16(coverHigh, coverLow, weight, rest);
+    if (_mm256_testz_si256(cover, cover)) // the glow's empty edges leave dst as it is
+        return;
     const __m256i lit = _mm256_sub_epi16(cover, mixed16(darkHigh, darkLow, weight, rest));
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cover);
     shaded8(dst, colors, _mm256_castsi256_si128(lit), _mm256_castsi256_si128(keep));
     shaded8(dst + 8, colors, _mm256_extracti128_si256(lit, 1), _mm256_extracti128_si256(keep, 1));
 }
 
-LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, int n, uint weight, QRgb color)
+// Columns [x, end) of a shaded mix, at most sixteen, through sixteen-pixel
+// copies: each mask's coverages where it has them, zero elsewhere.
+LUMAFLUX_AVX2 void shadedMixCopied(
+    QRgb* row, int x, int end, const MaskRow (&masks)[4], __m256i weight, __m256i rest, __m256i colors)
+{
+    uchar copies[4][16] = {};
+    const uchar* bits[4] = {};
+    for (int m = 0; m < 4; ++m) {
+        const MaskRow& mask = masks[m];
+        const int left = std::max(x, mask.left), right = std::min(end, mask.right);
+        if (!mask.bits || left >= right)
+            continue;
+        std::memcpy(copies[m] + (left - x), mask.bits + (left - mask.left), size_t(right - left));
+        bits[m] = copies[m];
+    }
+    QRgb pixels[16] = {};
+    std::memcpy(pixels, row + x, size_t(end - x) * sizeof(QRgb));
+    shadedMix16(pixels, bits[0], bits[1], bits[2], bits[3], weight, rest, colors);
+    std::memcpy(row + x, pixels, size_t(end - x) * sizeof(QRgb));
+}
+
+// Sixteen columns at a time: between two columns where a mask begins or ends,
+// each mask is read straight from its row or not at all; the groups of sixteen
+// that such a column cuts, and the last few columns, go through copies.
+LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
     const __m256i high = _mm256_set1_epi16(short(weight)), low = _mm256_set1_epi16(short(256 - weight));
-    auto at = [](const uchar* p, int x) { return p ? p + x : nullptr; };
-    if (n < 16) { // through sixteen-pixel copies, zero past n
-        if (n <= 0)
-            return;
-        uchar masks[4][16] = {};
-        const uchar* from[4] = {coverHigh, coverLow, darkHigh, darkLow};
-        for (int m = 0; m < 4; ++m) {
-            if (from[m])
-                std::memcpy(masks[m], from[m], size_t(n));
+    for (int x = from; x < to;) {
+        int next = to; // the next column after x where a mask begins or ends
+        for (const MaskRow& mask : masks) {
+            if (!mask.bits)
+                continue;
+            if (mask.left > x)
+                next = std::min(next, mask.left);
+            if (mask.right > x)
+                next = std::min(next, mask.right);
         }
-        QRgb pixels[16] = {};
-        std::memcpy(pixels, dst, size_t(n) * sizeof(QRgb));
-        shadedMix16(pixels, from[0] ? masks[0] : nullptr, from[1] ? masks[1] : nullptr, from[2] ? masks[2] : nullptr,
-            from[3] ? masks[3] : nullptr, high, low, colors);
-        std::memcpy(dst, pixels, size_t(n) * sizeof(QRgb));
-        return;
+        if (next - x < 16) {
+            const int end = std::min(x + 16, to);
+            shadedMixCopied(row, x, end, masks, high, low, colors);
+            x = end;
+            continue;
+        }
+        const uchar* bits[4] = {};
+        for (int m = 0; m < 4; ++m) {
+            if (masks[m].bits && x >= masks[m].left && x < masks[m].right)
+                bits[m] = masks[m].bits + (x - masks[m].left);
+        }
+        const int groups = (next - x) / 16;
+        for (int g = 0; g < groups; ++g) {
+            auto at = [g](const uchar* p) { return p ? p + g * 16 : nullptr; };
+            shadedMix16(row + x + g * 16, at(bits[0]), at(bits[1]), at(bits[2]), at(bits[3]), high, low, colors);
+        }
+        x += groups * 16;
     }
-    // The last sixteen pixels, worked out before the loop changes any of them:
-    // they overlap the loop's last group when n is not a multiple of 16.
-    const int last = n - 16;
-    QRgb tail[16];
-    std::memcpy(tail, dst + last, sizeof(tail));
-    shadedMix16(tail, at(coverHigh, last), at(coverLow, last), at(darkHigh, last), at(darkLow, last), high, low, colors);
-    for (int x = 0; x < last; x += 16)
-        shadedMix16(dst + x, at(coverHigh, x), at(coverLow, x), at(darkHigh, x), at(darkLow, x), high, low, colors);
-    std::memcpy(dst + last, tail, sizeof(tail));
 }
 
 // The bilinear blend of four premultiplied pixels with weights in 256ths.
@@ -426,13 +452,12 @@ QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color)
     return out;
 }
 
-void blendShadedMix(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, int n, uint weight, QRgb color)
+void blendShadedMix(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
 {
     if (hasAvx2)
-        blendShadedMixAvx2(dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+        blendShadedMixAvx2(row, from, to, masks, weight, color);
     else
-        blendShadedMixPlain(dst, coverHigh, coverLow, darkHigh, darkLow, n, weight, color);
+        blendShadedMixPlain(row, from, to, masks, weight, color);
 }
 
 Shade glowLayersShade(uint glow, uint outline, uint fill)

@@ -39,10 +39,18 @@ void blendColumns(QRgb* dst, const uchar* mask, int n, const QRgb* colors);
 // dst shows through at 255 - cover, each channel added with saturation; dark
 // must not exceed cover.
 QRgb shadedPixel(QRgb dst, uint cover, uint dark, QRgb color);
-// For n pixels, the cover and the dark part each two masks mixed as mixMasks
-// mixes them (`weight` / 256 of the first); a null mask reads as coverages of 0.
-void blendShadedMix(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, int n, uint weight, QRgb color);
+// A row of an 8-bit mask placed on a target row: its coverages of columns
+// left to right - 1 start at `bits`; every other column reads as 0, as do all
+// columns when `bits` is null.
+struct MaskRow {
+    const uchar* bits = nullptr;
+    int left = 0;
+    int right = 0;
+};
+// Columns from to to - 1 of a target row: the cover (masks[0] and masks[1])
+// and its dark part (masks[2] and masks[3]), each two masks mixed as mixMasks
+// mixes them (`weight` / 256 of the first), blended as shadedPixel blends.
+void blendShadedMix(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color);
 
 // The cover and the dark part of a glowing shape's three layers, from the
 // bottom up: a glow at the coverage `glow` in the colour, a black outline at

@@ -62,13 +62,6 @@ void mixRow(
     mixMasks(mixed + (lowRight - left), first + (lowRight - left), nullptr, right - lowRight, weight);
 }
 
-// A mask's row y on the target: its bytes from target column `left` up to `right` (exclusive); null off its rows.
-struct MaskRow {
-    const uchar* bits = nullptr;
-    int left = 0;
-    int right = 0;
-};
-
 // A mask placed on the target, its rows read without calls into QImage.
 class MaskPlane {
 public:
@@ -92,38 +85,6 @@ private:
     int m_width = 0;
     int m_height = 0;
 };
-
-// Target columns [from, to) of a shaded mix (cover high and low, dark high and
-// low), in pieces within which each mask either has pixels or reads as 0.
-void blendShadedRun(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
-{
-    int cuts[10] = {from, to};
-    int count = 2;
-    for (const MaskRow& mask : masks) {
-        if (!mask.bits)
-            continue;
-        for (int cut : {mask.left, mask.right}) {
-            if (cut <= from || cut >= to)
-                continue;
-            int i = count++; // kept in order
-            for (; cuts[i - 1] > cut; --i)
-                cuts[i] = cuts[i - 1];
-            cuts[i] = cut;
-        }
-    }
-    for (int i = 0; i + 1 < count; ++i) {
-        const int a = cuts[i], b = cuts[i + 1];
-        if (a == b)
-            continue;
-        auto at = [a](const MaskRow& mask) {
-            return mask.bits && a >= mask.left && a < mask.right ? mask.bits + (a - mask.left) : nullptr;
-        };
-        const uchar* bits[4] = {at(masks[0]), at(masks[1]), at(masks[2]), at(masks[3])};
-        if (!bits[0] && !bits[1]) // no cover: the piece leaves the target as it is
-            continue;
-        blendShadedMix(row + a, bits[0], bits[1], bits[2], bits[3], b - a, weight, color);
-    }
-}
 
 } // namespace
 
@@ -457,15 +418,6 @@ void SpriteCompositor::blendVisible(const Item& item)
     const qsizetype sourceStride = item.sprite.image.bytesPerLine();
     auto sourceRow = [&](int r) { return sourceTop + (item.area.top() + r - item.at.y()) * sourceStride; };
     auto rowVisible = [&](int r) { return m_visible.data() + item.visibleStart + size_t(r) * size_t(item.wordCount); };
-    auto fetchAhead = [&](int r) {
-        const uchar* source = sourceRow(r);
-        forEachVisibleRun(
-            rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
-                prefetchRange(source + (from - item.at.x()) * bytesPerPixel, source + (to - item.at.x()) * bytesPerPixel);
-            });
-    };
-    for (int r = 0; r < std::min(kRowsAhead, rows); ++r)
-        fetchAhead(r);
     // A shaded mix's cover and dark masks, high and low (the low ones only when mixed).
     MaskPlane shades[4];
     if (item.kind == Kind::Shaded) {
@@ -478,6 +430,22 @@ void SpriteCompositor::blendVisible(const Item& item)
             shades[3] = MaskPlane(dark.low.image, dark.lowAt);
         }
     }
+    auto fetchAhead = [&](int r) {
+        const uchar* source = sourceRow(r);
+        const int y = item.area.top() + r;
+        forEachVisibleRun(
+            rowVisible(r), item.wordCount, item.firstWord, item.area.left(), item.area.right(), [&](int from, int to) {
+                prefetchRange(source + (from - item.at.x()) * bytesPerPixel, source + (to - item.at.x()) * bytesPerPixel);
+                for (int m = 1; m < 4; ++m) {
+                    const MaskRow mask = shades[m].row(y);
+                    const int a = std::max(from, mask.left), b = std::min(to, mask.right);
+                    if (mask.bits && a < b)
+                        prefetchRange(mask.bits + (a - mask.left), mask.bits + (b - mask.left));
+                }
+            });
+    };
+    for (int r = 0; r < std::min(kRowsAhead, rows); ++r)
+        fetchAhead(r);
     uchar* targetTop = m_target->bits();
     const qsizetype targetStride = m_target->bytesPerLine();
     for (int r = 0; r < rows; ++r) {
@@ -512,7 +480,7 @@ void SpriteCompositor::blendVisible(const Item& item)
                 case Kind::Shaded: {
                     const int y = item.area.top() + r;
                     const MaskRow masks[4] = {shades[0].row(y), shades[1].row(y), shades[2].row(y), shades[3].row(y)};
-                    blendShadedRun(row, from, to, masks, item.weight, item.color);
+                    blendShadedMix(row, from, to, masks, item.weight, item.color);
                     break;
                 }
                 case Kind::Transformed:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 using namespace lumaflux;
@@ -22,6 +23,7 @@ private slots:
     void sameFrameAsDrawingEverythingInOrder();
     void hiddenItemsAndPaintedOrder();
     void blendKernelsMatchOnePixelArithmetic();
+    void shadedMixMatchesOnePixelArithmetic();
     void glowLayersInOnePassAsDrawnOneAfterAnother();
     void turnedSpritesAsThePainterDrawsThem_data();
     void turnedSpritesAsThePainterDrawsThem();
@@ -357,31 +359,74 @@ void SpriteCompositorTest::blendKernelsMatchOnePixelArithmetic()
             [&](int i) { return byteMul(tint, mask[size_t(i)]); });
         expectRow([&](QRgb* d) { blendColumns(d, mask.data(), n, colors.data()); },
             [&](int i) { return byteMul(colors[size_t(i)], mask[size_t(i)]); });
+    }
+}
 
-        // Shaded mixes: every mask present or missing, mixed or not.
-        std::vector<uchar> low(mask), darkHigh(mask), darkLow(mask);
-        for (int i = 0; i < n; ++i) {
-            low[size_t(i)] = uchar(rng());
-            darkHigh[size_t(i)] = uchar(rng() % 3 == 0 ? mask[size_t(i)] : rng() % (mask[size_t(i)] + 1u));
-            darkLow[size_t(i)] = uchar(rng() % (low[size_t(i)] + 1u));
-        }
-        for (int present = 0; present < 16; ++present) {
-            auto maybe = [&](int bit, const std::vector<uchar>& v) { return present & bit ? v.data() : nullptr; };
-            const uchar* masks[4] = {maybe(1, mask), maybe(2, low), maybe(4, darkHigh), maybe(8, darkLow)};
-            if (!masks[0] && masks[2]) // a dark part needs its cover
-                continue;
-            if (!masks[1] && masks[3])
-                continue;
-            for (uint weight : {256u, 0u, 77u}) {
-                std::vector<QRgb> shaded = dst;
-                blendShadedMix(shaded.data(), masks[0], masks[1], masks[2], masks[3], n, weight, qRgb(250, 30, 200));
-                auto mixed = [&](const uchar* high, const uchar* second, int i) {
-                    return ((high ? high[i] : 0u) * weight + (second ? second[i] : 0u) * (256 - weight) + 128) >> 8;
-                };
-                for (int i = 0; i < n; ++i)
-                    QCOMPARE(shaded[size_t(i)],
-                        shadedPixel(dst[size_t(i)], mixed(masks[0], masks[1], i), mixed(masks[2], masks[3], i),
-                            qRgb(250, 30, 200)));
+// A shaded mix over a row: each of the four masks present or missing, and
+// placed so that it begins and ends anywhere in the blended columns or
+// beyond them (the dark parts within their covers, the low masks within the
+// high ones), against the one-pixel arithmetic.
+void SpriteCompositorTest::shadedMixMatchesOnePixelArithmetic()
+{
+    std::mt19937 rng(11);
+    const QRgb color = qRgb(250, 30, 200);
+    std::vector<int> lengths(41);
+    std::iota(lengths.begin(), lengths.end(), 0);
+    lengths.insert(lengths.end(), {77, 130, 200});
+    for (int n : lengths) {
+        for (int round = 0; round < 6; ++round) {
+            const int from = int(rng() % 9), to = from + n;
+            std::vector<QRgb> row(size_t(to + 9));
+            for (QRgb& pixel : row)
+                pixel = rng() % 4 ? qPremultiply(rng()) : 0;
+            // Spans: round 0 covers all the columns, the others begin and end at random.
+            auto span = [&](int left, int right) {
+                if (round == 0)
+                    return std::pair{left, right};
+                const int a = left + int(rng() % uint(right - left + 1));
+                return std::pair{a, a + int(rng() % uint(right - a + 1))};
+            };
+            const auto [highLeft, highRight] = span(from - 20, to + 20);
+            const auto [lowLeft, lowRight] = span(highLeft, highRight);
+            const auto [darkLeft, darkRight] = span(highLeft, highRight);
+            const auto [darkLowLeft, darkLowRight] = span(lowLeft, lowRight);
+            std::vector<uchar> cover[2], dark[2]; // by target column
+            for (auto* column : {&cover[0], &cover[1], &dark[0], &dark[1]})
+                column->assign(row.size() + 40, 0);
+            auto at = [](int x) { return size_t(x + 20); };
+            for (int x = highLeft; x < highRight; ++x)
+                cover[0][at(x)] = uchar(rng());
+            for (int x = lowLeft; x < lowRight; ++x)
+                cover[1][at(x)] = uchar(rng());
+            for (int x = darkLeft; x < darkRight; ++x)
+                dark[0][at(x)] = uchar(rng() % 3 == 0 ? cover[0][at(x)] : rng() % (cover[0][at(x)] + 1u));
+            for (int x = darkLowLeft; x < darkLowRight; ++x)
+                dark[1][at(x)] = uchar(rng() % (cover[1][at(x)] + 1u));
+            auto maskRow = [&](const std::vector<uchar>& column, int left, int right) {
+                return MaskRow{column.data() + at(left), left, right};
+            };
+            const MaskRow rows[4] = {maskRow(cover[0], highLeft, highRight), maskRow(cover[1], lowLeft, lowRight),
+                maskRow(dark[0], darkLeft, darkRight), maskRow(dark[1], darkLowLeft, darkLowRight)};
+            for (int present = 0; present < 16; ++present) {
+                if ((present & 4 && !(present & 1)) || (present & 8 && !(present & 2))) // a dark part needs its cover
+                    continue;
+                MaskRow masks[4];
+                for (int m = 0; m < 4; ++m)
+                    masks[m] = present & (1 << m) ? rows[m] : MaskRow{};
+                for (uint weight : {256u, 0u, 77u}) {
+                    std::vector<QRgb> shaded = row;
+                    blendShadedMix(shaded.data(), from, to, masks, weight, color);
+                    auto mixed = [&](const std::vector<uchar>& high, const std::vector<uchar>& low, int bit, int x) {
+                        const uint a = present & bit ? high[at(x)] : 0u, b = present & (bit * 2) ? low[at(x)] : 0u;
+                        return (a * weight + b * (256 - weight) + 128) >> 8;
+                    };
+                    for (int x = 0; x < int(row.size()); ++x) {
+                        const QRgb expected = x >= from && x < to ? shadedPixel(row[size_t(x)],
+                                                  mixed(cover[0], cover[1], 1, x), mixed(dark[0], dark[1], 4, x), color)
+                                                                  : row[size_t(x)];
+                        QCOMPARE(shaded[size_t(x)], expected);
+                    }
+                }
             }
         }
     }
