@@ -165,12 +165,16 @@ static QRect spriteRect(const QPainterPath& path, const ColourGlyphs& colour, co
 
 // A glowing look's three layers (the outline's glow, the black outline, the fill
 // over its own glow) folded into how much they hide and how much of that is black.
-std::pair<Sprite, Sprite> buildGlowShade(const QString& text, const QFont& font, const TextLook& look)
+Sprite buildGlowShade(const QString& text, const QFont& font, const TextLook& look)
 {
+    auto withPart = [](Sprite cover, Sprite dark) {
+        cover.part = std::make_shared<const Sprite>(std::move(dark));
+        return cover;
+    };
     const QPainterPath path = textPath(font, text, QPointF(0, 0));
     const QRect pixels = spriteRect(path, findColourGlyphs(font, text, QPointF(0, 0)), look, SpriteKind::GlowCover);
     if (text.isEmpty() || pixels.isEmpty())
-        return {blankSprite(QImage::Format_Alpha8), blankSprite(QImage::Format_Alpha8)};
+        return withPart(blankSprite(QImage::Format_Alpha8), blankSprite(QImage::Format_Alpha8));
     auto paintMask = [&](const std::function<void(QPainter&)>& draw) {
         QImage mask(pixels.size(), QImage::Format_Alpha8);
         mask.fill(0);
@@ -206,17 +210,15 @@ std::pair<Sprite, Sprite> buildGlowShade(const QString& text, const QFont& font,
     // rectangle, so that two blurs' dark parts mix pixel by pixel.
     const QRect outlineInk = inkRect(outline);
     if (outlineInk.isEmpty())
-        return {cover, blankSprite(QImage::Format_Alpha8)};
+        return withPart(std::move(cover), blankSprite(QImage::Format_Alpha8));
     cropTo(dark, outlineInk);
-    return {cover, dark};
+    return withPart(std::move(cover), std::move(dark));
 }
 
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
 {
-    if (kind == SpriteKind::GlowCover || kind == SpriteKind::GlowDark) {
-        auto [cover, dark] = buildGlowShade(text, font, look);
-        return kind == SpriteKind::GlowCover ? cover : dark;
-    }
+    if (kind == SpriteKind::GlowCover)
+        return buildGlowShade(text, font, look);
     const QPainterPath path = textPath(font, text, QPointF(0, 0));
     const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
     const QRect pixels = spriteRect(path, colour, look, kind);
@@ -257,8 +259,7 @@ Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look,
         }
         break;
     }
-    case SpriteKind::GlowCover:
-    case SpriteKind::GlowDark: break; // made above
+    case SpriteKind::GlowCover: break; // made above
     case SpriteKind::Outlines: {
         if (layer == 2) { // the second outline alone
             p.setRenderHint(QPainter::Antialiasing);
@@ -298,7 +299,7 @@ SpriteKey CommentPainter::keyFor(
         // The mask and the emoji do not depend on colours or outlines.
         key.look = TextLook{};
     } else if (kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask || kind == SpriteKind::Outlines
-        || kind == SpriteKind::GlowCover || kind == SpriteKind::GlowDark) {
+        || kind == SpriteKind::GlowCover) {
         // Colours that the sprite does not hold do not tell sprites apart,
         // nor does the glow's blur the outlines, which leave it out.
         key.look.fillColor = key.look.shadow.color = Qt::white;
@@ -322,25 +323,16 @@ Sprite CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
 
 CommentPainter::GlowShade CommentPainter::glowShade(const CommentPaint& paint, const TextLook& look)
 {
-    const SpriteKey coverKey = keyFor(paint.text, paint, look, SpriteKind::GlowCover, 0);
-    const SpriteKey darkKey = keyFor(paint.text, paint, look, SpriteKind::GlowDark, 0);
-    GlowShade shade;
-    if (const Sprite* cover = m_cache.find(coverKey)) {
-        shade.cover = *cover;
-        if (const Sprite* dark = m_cache.find(darkKey)) {
-            shade.dark = *dark;
-            return shade;
-        }
-    }
-    // Both are made together: they come from the same three layers.
+    const SpriteKey key = keyFor(paint.text, paint, look, SpriteKind::GlowCover, 0);
+    if (const Sprite* cover = m_cache.find(key))
+        return {*cover, *cover->part};
     QElapsedTimer timer;
     timer.start();
-    auto [cover, dark] = buildGlowShade(paint.text, paint.font, look);
+    Sprite made = buildGlowShade(paint.text, paint.font, look);
     m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
     m_pieceLayouts.remove(PieceLayoutKey{paint.text, paint.fontSize, paint.familyId});
-    shade.cover = m_cache.insert(coverKey, std::move(cover));
-    shade.dark = m_cache.insert(darkKey, std::move(dark));
-    return shade;
+    const Sprite& cover = m_cache.insert(key, std::move(made));
+    return {cover, *cover.part};
 }
 
 Sprite CommentPainter::sprite(
@@ -468,8 +460,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
     auto madeAtLevel = [&](int level) {
         const TextLook l = atLevel(level);
         if (shaded)
-            return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowCover, 0))
-                && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowDark, 0));
+            return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowCover, 0));
         return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
             && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
     };

@@ -129,7 +129,7 @@ private:
 
 // Rasterises a look into a sprite (exposed for tests and tools).
 Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer = 0);
-// The GlowCover and GlowDark sprites of a look, made together.
-std::pair<Sprite, Sprite> buildGlowShade(const QString& text, const QFont& font, const TextLook& look);
+// The GlowCover sprite of a look, with its dark part.
+Sprite buildGlowShade(const QString& text, const QFont& font, const TextLook& look);
 
 } // namespace lumaflux

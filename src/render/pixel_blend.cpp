@@ -174,7 +174,15 @@ void blendShadedMixPlain(QRgb* row, int from, int to, const MaskRow (&masks)[4],
     }
 }
 
-// Sixteen mixed coverages: (high * weight + low * (256 - weight) + 128) / 256.
+// Sixteen mixed coverages from coverages in 16-bit lanes:
+// (high * weight + low * (256 - weight) + 128) / 256.
+LUMAFLUX_AVX2 inline __m256i mixedLanes(__m256i high, __m256i low, __m256i weight, __m256i rest)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(high, weight), _mm256_mullo_epi16(low, rest));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// The same from two masks' bytes; a null mask reads as coverages of 0.
 LUMAFLUX_AVX2 inline __m256i mixed16(const uchar* high, const uchar* low, __m256i weight, __m256i rest)
 {
     const __m256i half = _mm256_set1_epi16(128);
@@ -184,43 +192,83 @@ LUMAFLUX_AVX2 inline __m256i mixed16(const uchar* high, const uchar* low, __m256
     return _mm256_srli_epi16(_mm256_add_epi16(sum, half), 8);
 }
 
-// Sixteen pixels of a shaded mix.
-LUMAFLUX_AVX2 inline void shadedMix16(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
-    const uchar* darkLow, __m256i weight, __m256i rest, __m256i colors)
+// Sixteen pixels of a shaded mix from their mixed cover and dark part.
+LUMAFLUX_AVX2 inline void shadedLanes16(QRgb* dst, __m256i cover, __m256i dark, __m256i colors)
 {
-    const __m256i cover = mixed16(coverHigh, coverLow, weight, rest);
     if (_mm256_testz_si256(cover, cover)) // the glow's empty edges leave dst as it is
         return;
-    const __m256i lit = _mm256_sub_epi16(cover, mixed16(darkHigh, darkLow, weight, rest));
+    const __m256i lit = _mm256_sub_epi16(cover, dark);
     const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), cover);
     shaded8(dst, colors, _mm256_castsi256_si128(lit), _mm256_castsi256_si128(keep));
     shaded8(dst + 8, colors, _mm256_extracti128_si256(lit, 1), _mm256_extracti128_si256(keep, 1));
 }
 
-// Columns [x, end) of a shaded mix, at most sixteen, through sixteen-pixel
-// copies: each mask's coverages where it has them, zero elsewhere.
-LUMAFLUX_AVX2 void shadedMixCopied(
+// Sixteen pixels of a shaded mix, each mask read straight from its row.
+LUMAFLUX_AVX2 inline void shadedMix16(QRgb* dst, const uchar* coverHigh, const uchar* coverLow, const uchar* darkHigh,
+    const uchar* darkLow, __m256i weight, __m256i rest, __m256i colors)
+{
+    shadedLanes16(dst, mixed16(coverHigh, coverLow, weight, rest), mixed16(darkHigh, darkLow, weight, rest), colors);
+}
+
+// A mask's coverages of columns x to x + 15, zero where it has none. A mask
+// that begins or ends among them is read as the sixteen bytes of its row
+// nearest to them, moved into place and cut with one shuffle.
+LUMAFLUX_AVX2 inline __m128i maskBytes16(const MaskRow& mask, int x)
+{
+    if (!mask.bits || mask.right <= x || mask.left >= x + 16)
+        return _mm_setzero_si128();
+    if (mask.left <= x && mask.right >= x + 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.bits + (x - mask.left)));
+    if (mask.right - mask.left < 16) { // too narrow to read sixteen bytes of it
+        uchar bytes[16] = {};
+        for (int c = std::max(mask.left, x); c < std::min(mask.right, x + 16); ++c)
+            bytes[c - x] = mask.bits[c - mask.left];
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i first = _mm_set1_epi8(char(std::max(mask.left - x, 0)));
+    const __m128i end = _mm_set1_epi8(char(std::min(mask.right - x, 16)));
+    const __m128i outside = _mm_or_si128(
+        _mm_cmplt_epi8(lane, first), _mm_cmpgt_epi8(_mm_add_epi8(lane, _mm_set1_epi8(1)), end));
+    const int start = std::clamp(x, mask.left, mask.right - 16);
+    const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.bits + (start - mask.left)));
+    // Lane i takes byte i + x - start of what was read; lanes outside the mask take zero.
+    const __m128i from = _mm_add_epi8(lane, _mm_set1_epi8(char(x - start)));
+    return _mm_shuffle_epi8(read, _mm_or_si128(from, _mm_and_si128(outside, _mm_set1_epi8(char(0x80)))));
+}
+
+// Columns [x, end) of a shaded mix, at most sixteen, where a mask begins or
+// ends or the row does: the masks read lane by lane, the pixels past `end`
+// neither read nor written.
+LUMAFLUX_AVX2 void shadedMixCut(
     QRgb* row, int x, int end, const MaskRow (&masks)[4], __m256i weight, __m256i rest, __m256i colors)
 {
-    uchar copies[4][16] = {};
-    const uchar* bits[4] = {};
-    for (int m = 0; m < 4; ++m) {
-        const MaskRow& mask = masks[m];
-        const int left = std::max(x, mask.left), right = std::min(end, mask.right);
-        if (!mask.bits || left >= right)
-            continue;
-        std::memcpy(copies[m] + (left - x), mask.bits + (left - mask.left), size_t(right - left));
-        bits[m] = copies[m];
+    __m256i lanes[4];
+    for (int m = 0; m < 4; ++m)
+        lanes[m] = _mm256_cvtepu8_epi16(maskBytes16(masks[m], x));
+    const __m256i cover = mixedLanes(lanes[0], lanes[1], weight, rest);
+    const __m256i dark = mixedLanes(lanes[2], lanes[3], weight, rest);
+    QRgb* dst = row + x;
+    const int n = end - x;
+    if (n == 16) {
+        shadedLanes16(dst, cover, dark, colors);
+        return;
     }
-    QRgb pixels[16] = {};
-    std::memcpy(pixels, row + x, size_t(end - x) * sizeof(QRgb));
-    shadedMix16(pixels, bits[0], bits[1], bits[2], bits[3], weight, rest, colors);
-    std::memcpy(row + x, pixels, size_t(end - x) * sizeof(QRgb));
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i firstHalf = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), index);
+    const __m256i secondHalf = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - 8), index);
+    auto* first = reinterpret_cast<int*>(dst);
+    alignas(32) QRgb pixels[16];
+    store8(pixels, _mm256_maskload_epi32(first, firstHalf));
+    store8(pixels + 8, _mm256_maskload_epi32(first + 8, secondHalf));
+    shadedLanes16(pixels, cover, dark, colors);
+    _mm256_maskstore_epi32(first, firstHalf, load8(pixels));
+    _mm256_maskstore_epi32(first + 8, secondHalf, load8(pixels + 8));
 }
 
 // Sixteen columns at a time: between two columns where a mask begins or ends,
 // each mask is read straight from its row or not at all; the groups of sixteen
-// that such a column cuts, and the last few columns, go through copies.
+// that such a column cuts, and the last few columns, are read lane by lane.
 LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* row, int from, int to, const MaskRow (&masks)[4], uint weight, QRgb color)
 {
     const __m256i colors = _mm256_set1_epi32(int(color));
@@ -237,7 +285,7 @@ LUMAFLUX_AVX2 void blendShadedMixAvx2(QRgb* row, int from, int to, const MaskRow
         }
         if (next - x < 16) {
             const int end = std::min(x + 16, to);
-            shadedMixCopied(row, x, end, masks, high, low, colors);
+            shadedMixCut(row, x, end, masks, high, low, colors);
             x = end;
             continue;
         }

@@ -29,7 +29,9 @@ const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
     if (!sprite.coverage)
         sprite.coverage = computeCoverage(sprite.image);
     const size_t coverageBytes = sprite.coverage->bytes();
-    const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + sizeof(Entry) + size_t(key.text.size()) * 2;
+    const size_t partBytes = sprite.part ? size_t(sprite.part->image.sizeInBytes()) : 0;
+    const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + partBytes + sizeof(Entry)
+        + size_t(key.text.size()) * 2;
     m_entries.push_front(Entry{key, std::move(sprite), bytes});
     m_index.emplace(key, m_entries.begin());
     m_bytes += bytes;

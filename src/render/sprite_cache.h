@@ -23,8 +23,8 @@ enum class SpriteKind : uint8_t {
     Outlines,     // the outline passes alone
     Layer,        // one drawing operation of the look (SpriteKey::layer), for faded comments
     ColourGlyphs, // the colour emoji alone, in their own colours, for fills drawn from masks
-    GlowCover,    // a glowing look in one colour with a black outline: how much it hides, as Alpha8
-    GlowDark      // the black part of GlowCover (the outline's), as Alpha8 over the outline's rectangle
+    GlowCover     // a glowing look in one colour with a black outline: how much it hides, as Alpha8; its part:
+                  // the black share of that (the outline's), as Alpha8 over the outline's rectangle
 };
 
 struct SpriteKey {
@@ -47,6 +47,8 @@ struct Sprite {
     QImage image;
     QPoint offset;
     std::shared_ptr<const SpriteCoverage> coverage; // filled in by the cache
+    // A second image made with this one and cached with it (see SpriteKind).
+    std::shared_ptr<const Sprite> part;
 };
 
 class SpriteCache {

@@ -240,6 +240,12 @@ void SpriteCompositor::cullBackToFront()
                 && qAlpha(item.color) == 255);
         // Two masks mixed: ink where either has it, opaque where both are.
         const bool mixed = (item.kind == Kind::TintMix || item.kind == Kind::Shaded) && item.weight < 256;
+        // Where the item can have opaque pixels, on the target.
+        QRect solidArea = coverage.opaqueBounds.translated(item.at);
+        if (mixed)
+            solidArea &= item.other.coverage->opaqueBounds.translated(item.otherAt);
+        const int solidFirstWord = solidArea.isEmpty() ? 1 : solidArea.left() / 64;
+        const int solidLastWord = solidArea.isEmpty() ? 0 : solidArea.right() / 64;
         item.firstWord = item.area.left() / 64;
         item.wordCount = item.area.right() / 64 - item.firstWord + 1;
         item.visibleStart = m_visible.size();
@@ -271,7 +277,7 @@ void SpriteCompositor::cullBackToFront()
                     continue;
                 *visible = 1;
                 anyVisible = true;
-                if (!opaque)
+                if (!opaque || y < solidArea.top() || y > solidArea.bottom() || k < solidFirstWord || k > solidLastWord)
                     continue;
                 uint64_t opaqueBits = bitsAt(solid, offset);
                 if (mixed)

@@ -34,6 +34,10 @@ std::shared_ptr<const SpriteCoverage> computeCoverage(const QImage& image)
             }
             ink[start / 64] = inkBits;
             opaque[start / 64] = opaqueBits;
+            if (opaqueBits) {
+                const int first = start + std::countr_zero(opaqueBits), last = start + 63 - std::countl_zero(opaqueBits);
+                coverage->opaqueBounds |= QRect(QPoint(first, y), QPoint(last, y));
+            }
         }
     }
     if (mask) // masks are never turned

@@ -22,6 +22,9 @@ struct SpriteCoverage {
     // neighbours: a bilinear sample taken between those four is opaque. Only
     // for colour images (masks are not drawn turned); empty for masks.
     std::vector<uint64_t> opaqueSquare;
+    // The rectangle holding every opaque pixel (empty when there is none): a
+    // glow's wide soft edge is looked up no further.
+    QRect opaqueBounds;
 
     const uint64_t* inkRow(int y) const { return ink.data() + size_t(y) * size_t(wordsPerRow) + 1; }
     const uint64_t* opaqueRow(int y) const { return opaque.data() + size_t(y) * size_t(wordsPerRow) + 1; }

@@ -86,6 +86,11 @@ private slots:
         QCOMPARE(cache.count(), size_t(1));
         cache.clear();
         QCOMPARE(cache.bytes(), size_t(0));
+        // A sprite's part (a glow's dark share) is kept with it and counted.
+        Sprite withPart = spriteOfBytes(100);
+        withPart.part = std::make_shared<const Sprite>(spriteOfBytes(50));
+        cache.insert(keyFor("a"), withPart);
+        QCOMPARE(cache.bytes(), size_t(400 + overhead + 200));
     }
 
     void keysTellLooksApart()
