@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-// Every kernel blends without shortcuts for transparent or opaque groups: in
+// The kernels blend without shortcuts for transparent or opaque groups: in
 // text, groups switch between transparent, opaque and edge pixels too often
-// for a branch to guess them. Eight pixels at a time with AVX2, four with SSE2
+// for a branch to guess them. (The shaded mix skips groups its glow leaves
+// empty: a glow's wide soft edge has long runs of them.) Eight pixels at a time with AVX2, four with SSE2
 // where the processor has no AVX2.
 
 namespace lumaflux {
