@@ -9,8 +9,8 @@
 // The kernels blend without shortcuts for transparent or opaque groups: in
 // text, groups switch between transparent, opaque and edge pixels too often
 // for a branch to guess them. (The shaded mix skips groups its glow leaves
-// empty: a glow's wide soft edge has long runs of them.) Eight pixels at a time with AVX2, four with SSE2
-// where the processor has no AVX2.
+// empty: a glow's wide soft edge has long runs of them.) Eight pixels at a
+// time with AVX2, four with SSE2 where the processor has no AVX2.
 
 namespace lumaflux {
 
