@@ -29,7 +29,7 @@ if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
                test_render_colour_faces test_comment_table
                test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting
                test_recording_parts test_yuv_picture test_soft_looks test_glass_looks test_render_overlay_item
-               test_speech_reader)
+               test_speech_reader test_playback_storm)
     cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_WERROR=$werror >/dev/null
     cmake --build --preset asan --target "${sanitized[@]}"
     pattern="^($(IFS='|'; echo "${sanitized[*]}"))\$"

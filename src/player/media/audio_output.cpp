@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -39,7 +40,12 @@ AudioOutput::AudioOutput(MediaEngine* engine, const QAudioDevice& device) : m_en
 
 AudioOutput::~AudioOutput()
 {
-    stopDevice();
+    // The sink's destructor turns the event loop; nothing of ours may run inside it.
+    m_closing = true;
+    if (m_timer)
+        m_timer->stop();
+    delete std::exchange(m_sink, nullptr);
+    m_io = nullptr;
     swr_free(&m_swr);
 }
 
@@ -57,16 +63,17 @@ void AudioOutput::init()
 
 void AudioOutput::playingChanged()
 {
-    if (m_sink) {
-        if (!m_engine->playing())
-            m_sink->suspend();
-        else if (m_sink->state() == QAudio::SuspendedState)
-            m_sink->resume();
-    }
     tick();
 }
 
 void AudioOutput::rateChanged()
+{
+    tick();
+}
+
+// Brings the device in line with the engine's play state and rate. Every tick does this,
+// so that a change is never lost, whichever call noticed it first.
+void AudioOutput::followEngine()
 {
     const bool want = !m_device.isNull() && !m_deviceFailed && m_engine->rate() == 1.0;
     if (want != m_useDevice) {
@@ -74,7 +81,14 @@ void AudioOutput::rateChanged()
         if (!want)
             stopDevice(); // other rates play without sound, paced by the clock
     }
-    tick();
+    if (!m_sink)
+        return;
+    if (!m_engine->playing()) {
+        if (m_sink->state() != QAudio::SuspendedState && m_sink->state() != QAudio::StoppedState)
+            m_sink->suspend();
+    } else if (m_sink->state() == QAudio::SuspendedState) {
+        m_sink->resume();
+    }
 }
 
 void AudioOutput::startDevice()
@@ -129,20 +143,24 @@ void AudioOutput::skipToClock()
         m_trimTarget = std::max(m_trimTarget, now);
 }
 
+// The sink is stopped now and destroyed from the event loop later: Qt's PulseAudio sink
+// turns the event loop in its destructor, which would run our timer and queued calls in
+// the middle of whatever called this (and free the sink twice through a second flush).
 void AudioOutput::stopDevice()
 {
     if (!m_sink)
         return;
-    m_sink->stop();
-    delete m_sink;
-    m_sink = nullptr;
+    QAudioSink* sink = std::exchange(m_sink, nullptr);
     m_io = nullptr;
+    sink->stop();
+    sink->deleteLater();
 }
 
 void AudioOutput::tick()
 {
-    if (m_engine->aborted())
+    if (m_closing || m_engine->aborted())
         return;
+    followEngine();
     readInput();
     if (m_engine->playing())
         output();

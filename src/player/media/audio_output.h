@@ -40,6 +40,7 @@ private:
     void stopDevice();
     void consume(size_t frames);
     void retryDeviceLater();
+    void followEngine();
     void skipToClock();
     size_t pendingFrames() const { return (m_pcm.size() - m_readPos) / 2; }
 
@@ -49,6 +50,7 @@ private:
     QAudioSink* m_sink = nullptr;
     QIODevice* m_io = nullptr;
     QTimer* m_timer = nullptr;
+    bool m_closing = false; // being destroyed: timer and queued calls do nothing
 
     SwrContext* m_swr = nullptr;
     int m_swrRate = 0, m_swrFormat = -1;
@@ -73,8 +75,8 @@ private:
     double m_lastHeard = -1;
     double m_lastHeardChange = 0;
     bool m_heardSinceStart = false; // the device has played some of what it was given
-    bool m_deviceFailed = false;        // the device cannot take our format: never again for this file
-    double m_deviceRetryAt = 0;          // monotonic seconds
+    bool m_deviceFailed = false;    // the device cannot take our format: never again for this file
+    double m_deviceRetryAt = 0;     // monotonic seconds
     double m_deviceRetryDelay = 0.5;
 };
 

@@ -111,8 +111,13 @@ void MicrophoneCapture::stop()
         return;
     // The source hands over what it still holds as it stops.
     m_source->stop();
-    m_source.reset();
-    m_receiver.reset();
+    // Qt's PulseAudio source turns the event loop in its destructor: destroyed from the
+    // event loop, it cannot run the window's events in the middle of a take's end. The
+    // receiver, closed, goes with it.
+    m_receiver->close();
+    QAudioSource* source = m_source.release();
+    m_receiver.release()->setParent(source);
+    source->deleteLater();
 }
 
 void MicrophoneCapture::received(const char* data, qint64 size)

@@ -1,5 +1,6 @@
 #include "take_encoder.h"
 
+#include "abandoned_parts.h"
 #include "download_saver.h"
 
 #include <QDir>
@@ -33,8 +34,9 @@ TakeEncoder::~TakeEncoder()
 
 bool TakeEncoder::start(const QString& folder, const QString& fileName, const WebmOptions& options, Finished finished)
 {
+    removeAbandonedParts(folder, fileName);
     // The name is taken in the folder now, so an unwritable folder shows before recording.
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".%1-XXXXXX.part").arg(fileName)));
+    QTemporaryFile temp(takePartTemplate(folder, fileName));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         m_startError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temp.errorString());

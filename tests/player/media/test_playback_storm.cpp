@@ -66,30 +66,22 @@ private slots:
         qInfo("seed %u", seed);
         QRandomGenerator rng(seed);
         SinkSuspender sink;
-        for (int step = 0; step < 400; ++step) {
-            switch (rng.bounded(8)) {
-            case 0:
-            case 1:
-                player.paused() ? player.play() : player.pause();
-                break;
-            case 2:
-                player.play();
-                break;
-            case 3:
-            case 4:
-                player.setCurrentTime(rng.bounded(5.5));
-                break;
-            case 5:
-                sink.set(true);
-                break;
-            case 6:
-                sink.set(false);
-                break;
-            default:
-                player.setCurrentTime(player.currentTime() + (rng.bounded(2) ? 5.0 : -5.0));
-                break;
+        // Bursts of one to six actions within one turn of the event loop (a key held
+        // down, a click on a seek bar while playing), then a short random pause.
+        for (int step = 0; step < 800; ++step) {
+            for (int burst = 1 + int(rng.bounded(6)); burst > 0; --burst) {
+                switch (rng.bounded(8)) {
+                case 0:
+                case 1: player.paused() ? player.play() : player.pause(); break;
+                case 2: player.play(); break;
+                case 3:
+                case 4: player.setCurrentTime(rng.bounded(5.5)); break;
+                case 5: sink.set(true); break;
+                case 6: sink.set(false); break;
+                default: player.setCurrentTime(player.currentTime() + (rng.bounded(2) ? 5.0 : -5.0)); break;
+                }
             }
-            QTest::qWait(int(rng.bounded(40)));
+            QTest::qWait(int(rng.bounded(20)));
         }
 
         // Afterwards the device is back and the player plays on from where it is.

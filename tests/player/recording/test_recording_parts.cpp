@@ -1,11 +1,14 @@
 // The recording's parts on their own: the sound timeline, the WebM writer and
 // one take's encoder with its files.
+#include "abandoned_parts.h"
 #include "decoded_take.h"
 #include "sound_timeline.h"
 #include "take_encoder.h"
 #include "webm_writer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@ private slots:
     void laterPicturesOfAnotherSizeAreLetterboxed();
     void writerReportsEncoderAndDiskFailures();
     void takeEncoderSavesUnderTheDownloadName();
+    void takeStartRemovesWhatEndedTakesLeftBehind();
 };
 
 namespace {
@@ -216,6 +220,59 @@ void TestRecordingParts::takeEncoderSavesUnderTheDownloadName()
     QVERIFY(!refused.start(blocker.fileName(), name, WebmOptions{QSize(160, 90)}, {}));
     QVERIFY(refused.folderUnusable());
     QVERIFY(!refused.error().isEmpty());
+}
+
+// A take cut off by a crash leaves its temporary file; the next take removes it, but
+// not the one a take of another running player is writing, nor other files.
+void TestRecordingParts::takeStartRemovesWhatEndedTakesLeftBehind()
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("recorded_comment_video.webm");
+    struct Case {
+        QString file;
+        bool stays;
+    };
+    // A process that surely ended (QProcess forgets the pid once it has finished).
+    qint64 gone = 0;
+    {
+        QProcess p;
+        p.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(p.waitForStarted());
+        gone = p.processId();
+        p.kill();
+        QVERIFY(p.waitForFinished());
+    }
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QList<Case> cases{
+        {QStringLiteral(".%1-%2-a1B2c3.part").arg(name).arg(gone), false}, // its writer has ended
+        {QStringLiteral(".%1-%2-d4E5f6.part").arg(name, self), true},      // a live writer
+        {QStringLiteral(".%1-g7H8i9.part").arg(name), true},               // no writer named
+        {QStringLiteral(".other.webm-%1-j1K2l3.part").arg(gone), true},    // another download's
+        {QStringLiteral("%1-%2-m4N5o6.part").arg(name).arg(gone), true},   // not hidden: not ours
+        {QStringLiteral("recorded_comment_video.webm"), true},             // a finished take
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(c.file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(removeAbandonedParts(dir.path(), name), 1);
+    for (const Case& c : cases)
+        QVERIFY2(QFile::exists(dir.filePath(c.file)) == c.stays, qPrintable(c.file));
+
+    // A take names its own temporary file after this process.
+    QFile leftover(dir.filePath(QStringLiteral(".%1-%2-p7Q8r9.part").arg(name).arg(gone)));
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    QSemaphore done;
+    TakeEncoder encoder;
+    QVERIFY(encoder.start(dir.path(), name, WebmOptions{QSize(160, 90)}, [&](const TakeResult&) { done.release(); }));
+    QVERIFY(!leftover.exists());
+    const QStringList ours
+        = QDir(dir.path()).entryList({QStringLiteral(".%1-%2-*.part").arg(name, self)}, QDir::Files | QDir::Hidden);
+    QCOMPARE(ours.size(), 2); // the live case above and the running take's
+    encoder.addPicture(filled(QSize(160, 90), Qt::green), 0);
+    encoder.finish(100);
+    QVERIFY(done.tryAcquire(1, 10000));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingParts)
