@@ -47,7 +47,7 @@ void Recorder::startRecording()
     // A second click while the microphone is asked for is ignored: one start at a time.
     if (m_pendingTake)
         return;
-    m_pendingTake = std::make_unique<Take>(); // its clock starts now
+    m_pendingTake = std::make_unique<Take>();
     Take* take = m_pendingTake.get();
     take->microphone = std::make_unique<MicrophoneCapture>(take->encoder, take->clock);
     take->microphone->request([this](bool microphone) { continueStart(microphone); });
@@ -86,6 +86,9 @@ void Recorder::continueStart(bool microphone)
         take->mediaSound = std::make_unique<MediaSoundCapture>(take->encoder, take->clock);
         m_player.setSoundTap(take->mediaSound.get());
     }
+    // The file's time 0 is now, when the take can capture, not the click: waiting for the
+    // microphone or the encoder is no part of the take.
+    take->clock.restart();
     m_take = std::move(take);
     m_lastCaptureSlot = -1;
     m_picturesCaptured = 0;

@@ -42,7 +42,8 @@ class Recorder : public QObject {
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY recordingChanged)
 
 public:
-    static constexpr int kMaxCaptureFps = 30;
+    // One picture for each of the file's picture slots.
+    static constexpr int kMaxCaptureFps = recording::WebmWriter::kPictureRate;
     static inline const QString kFileName = QStringLiteral("recorded_comment_video.webm");
     static inline const QString kIdleText = QStringLiteral("🎥 映像+音声+録画");
     static inline const QString kRecordingText = QStringLiteral("⏹ 録画停止・保存");

@@ -36,8 +36,8 @@ struct WebmWriter::State {
     SwsContext* scaler = nullptr;
     QSize scalerSource;
     QImage::Format scalerFormat = QImage::Format_Invalid;
-    QRect placed; // where pictures of the scaler's source size go in the file's picture
-    qint64 lastPictureMs = -1;
+    QRect placed;                    // where pictures of the scaler's source size go in the file's picture
+    qint64 lastSlot = -1;            // the picture slot last filled
     std::vector<float> pendingSound; // interleaved: less than one encoder frame, or all before the header
     WebmOptions options;
     qint64 soundFramesSent = 0;
@@ -85,8 +85,8 @@ static bool openVideoEncoder(WebmWriter::State& s, QSize size, QString& error)
     v.width = size.width();
     v.height = size.height();
     v.pix_fmt = AV_PIX_FMT_YUV420P;
-    v.time_base = AVRational{1, 1000};
-    v.framerate = AVRational{30, 1};
+    v.time_base = AVRational{1, WebmWriter::kPictureRate};
+    v.framerate = AVRational{WebmWriter::kPictureRate, 1};
     v.gop_size = 120;
     v.bit_rate = s.options.videoBitrate > 0 ? s.options.videoBitrate : defaultVideoBitrate(size);
     v.thread_count = s.options.encoderThreads;
@@ -230,6 +230,24 @@ static void fillBlack(AVFrame* f)
             std::fill_n(f->data[p] + y * f->linesize[p], (f->width + 1) / 2, uint8_t(128));
 }
 
+// The picture slot (1 / kPictureRate s long) that a time falls in.
+static qint64 slotAt(qint64 timeMs)
+{
+    return std::max<qint64>(0, timeMs) * WebmWriter::kPictureRate / 1000;
+}
+
+// Encodes the last picture again for every slot after it, up to (not including) slot.
+static bool repeatPictureUntil(WebmWriter::State& s, qint64 slot, QString& error)
+{
+    for (qint64 next = s.lastSlot + 1; s.lastSlot >= 0 && next < slot; ++next) {
+        s.picture->pts = next;
+        if (!encode(s, s.video.get(), s.videoStream, s.picture.get(), error))
+            return false;
+        s.lastSlot = next;
+    }
+    return true;
+}
+
 bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
 {
     if (!m_state)
@@ -243,8 +261,13 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
         if (s.sound && !writeSound(nullptr, 0)) // the sound that came before the first picture
             return false;
     }
-    if (timeMs <= s.lastPictureMs)
-        timeMs = s.lastPictureMs + 1; // two pictures in one millisecond: keep the order
+    const qint64 slot = slotAt(timeMs);
+    if (slot <= s.lastSlot)
+        return true; // its slot has a picture already: the first one stands
+    // Slots that got no picture (a busy machine) show the one before, so that every
+    // player and editor sees the steady rate the file declares.
+    if (!repeatPictureUntil(s, slot, m_error))
+        return false;
     const QImage source = picture.format() == QImage::Format_ARGB32_Premultiplied
             || picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
         ? picture
@@ -279,9 +302,12 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
     const int srcStride[1] = {int(source.bytesPerLine())};
     sws_scale(s.scaler, src, srcStride, 0, source.height(), planes, s.picture->linesize);
 
-    s.picture->pts = timeMs;
-    s.lastPictureMs = timeMs;
-    return encode(s, s.video.get(), s.videoStream, s.picture.get(), m_error);
+    // The first picture is the take's first: it stands from the start.
+    s.picture->pts = s.lastSlot < 0 ? 0 : slot;
+    if (!encode(s, s.video.get(), s.videoStream, s.picture.get(), m_error))
+        return false;
+    s.lastSlot = s.picture->pts;
+    return s.lastSlot == slot || repeatPictureUntil(s, slot + 1, m_error);
 }
 
 static bool sendSoundFrame(WebmWriter::State& s, int frames, QString& error)
@@ -327,12 +353,9 @@ bool WebmWriter::finish(qint64 endMs)
             return false;
     }
     // The last picture stays until the end of the take.
-    if (s.lastPictureMs >= 0 && endMs > s.lastPictureMs) {
-        s.picture->pts = endMs;
-        s.lastPictureMs = endMs;
-        if (!encode(s, s.video.get(), s.videoStream, s.picture.get(), m_error))
-            return false;
-    }
+    const qint64 endSlot = (endMs * kPictureRate + 999) / 1000; // the first slot after the end
+    if (!repeatPictureUntil(s, endSlot, m_error))
+        return false;
     if (!encode(s, s.video.get(), s.videoStream, nullptr, m_error))
         return false;
     if (s.sound) {

@@ -29,6 +29,8 @@ class WebmWriter {
 public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
+    // Pictures a second: the file has one picture in every slot of 1 / kPictureRate s.
+    static constexpr int kPictureRate = 30;
 
     WebmWriter();
     ~WebmWriter();
@@ -37,7 +39,9 @@ public:
 
     // Starts the encoders and creates the file. False with error() on failure.
     bool open(const QString& path, const WebmOptions& options);
-    // A picture shown from timeMs on (the take's clock); times must grow.
+    // A picture shown from timeMs on (the take's clock), in the slot that time falls in.
+    // A picture for a slot that has one already is left out; slots that got none repeat
+    // the picture before; the first picture fills the slots from 0.
     // Premultiplied or plain ARGB32 and RGB32 pictures; transparency shows black.
     bool writePicture(const QImage& picture, qint64 timeMs);
     // Sound: 48 kHz stereo float, interleaved, following on from the last block.

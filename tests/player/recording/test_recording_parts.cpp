@@ -25,6 +25,7 @@ private slots:
     void soundTimelinePlacesAndMixes();
     void writerMakesVp8AndOpusInWebm();
     void laterPicturesOfAnotherSizeAreLetterboxed();
+    void picturesFillEverySlotAtTheFileRate();
     void writerReportsEncoderAndDiskFailures();
     void takeEncoderSavesUnderTheDownloadName();
     void takeStartRemovesWhatEndedTakesLeftBehind();
@@ -158,6 +159,36 @@ void TestRecordingParts::laterPicturesOfAnotherSizeAreLetterboxed()
     QVERIFY(near(last.pixel(5, 90), Qt::black));
     QVERIFY(near(last.pixel(314, 90), Qt::black));
     QVERIFY(near(last.pixel(160, 3), Qt::white)); // full height: bars only at the sides
+}
+
+// Pictures come at uneven times from the window (a busy frame, a missed one, two in one
+// slot); the file has one in every 1/30 s slot from 0, strictly in order.
+void TestRecordingParts::picturesFillEverySlotAtTheFileRate()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("slots.webm"));
+    WebmWriter writer;
+    QVERIFY(writer.open(path, WebmOptions{QSize(160, 90), false}));
+    const struct {
+        qint64 ms;
+        Qt::GlobalColor colour;
+    } given[] = {{40, Qt::red}, {47, Qt::blue}, {80, Qt::green}, {271, Qt::white}};
+    for (const auto& g : given)
+        QVERIFY2(writer.writePicture(filled(QSize(160, 90), g.colour), g.ms), qPrintable(writer.error()));
+    QVERIFY2(writer.finish(400), qPrintable(writer.error()));
+
+    const DecodedTake take = decodeTake(path);
+    QVERIFY2(take.error.isEmpty(), qPrintable(take.error));
+    // Slots 0-1: the first picture (the second in slot 1 is left out); 2-7: green held
+    // over the missed slots; 8-11: white until the end at 400 ms.
+    const Qt::GlobalColor wanted[] = {Qt::red, Qt::red, Qt::green, Qt::green, Qt::green, Qt::green, Qt::green,
+        Qt::green, Qt::white, Qt::white, Qt::white, Qt::white};
+    QCOMPARE(take.pictures.size(), std::size(wanted));
+    for (size_t i = 0; i < take.pictures.size(); ++i) {
+        const DecodedPicture& p = take.pictures[i];
+        QVERIFY2(std::abs(p.seconds - double(i) / 30) < 0.0011, qPrintable(QString::number(p.seconds)));
+        QVERIFY2(near(p.image.pixel(80, 45), wanted[i]), qPrintable(QString::number(i)));
+    }
 }
 
 void TestRecordingParts::writerReportsEncoderAndDiskFailures()
