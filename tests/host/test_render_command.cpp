@@ -778,10 +778,10 @@ void TestRenderCommand::replacedOutputKeepsItsPermissions()
                                                   : QStringList{"export", comments, out};
 
     QProcessEnvironment env = environmentFor(Machine::Offscreen);
-    env.insert(QStringLiteral("HOME"), folder.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
     const bool unprivileged = exitCode != 0 && ::geteuid() == 0;
-    if (unprivileged) {
+    if (unprivileged) { // a home and a runtime folder of its own
+        env.insert(QStringLiteral("HOME"), folder.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
         QVERIFY(QDir(folder.path()).mkdir("runtime"));
         QVERIFY(::chown(QFile::encodeName(folder.filePath("runtime")), 65534, 65534) == 0);
         QVERIFY(::chmod(QFile::encodeName(folder.filePath("runtime")), 0700) == 0);
