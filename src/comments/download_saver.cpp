@@ -1,5 +1,7 @@
 #include "download_saver.h"
 
+#include "output_rules.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,7 +39,10 @@ SaveResult writeFileAtomically(const QString& path, const BodyWriter& writeBody)
 {
     SaveResult result;
     result.path = path;
-    QSaveFile file(path);
+    result.error = replaceRefusal(path);
+    if (!result.error.isEmpty())
+        return result;
+    QSaveFile file(path); // keeps the permissions of the file it replaces
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();
         return result;

@@ -25,6 +25,8 @@ QString uniqueFilePath(const QString& folder, const QString& fileName);
 
 // Writes the file's content through writeBody (false: stop, nothing is kept)
 // into a temporary file that is renamed into place only when all went well.
+// An existing file that the user may not write is refused (replaceRefusal);
+// one that is replaced keeps its permissions.
 using BodyWriter = std::function<bool(QIODevice& file)>;
 SaveResult writeFileAtomically(const QString& path, const BodyWriter& writeBody);
 SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes);

@@ -5,6 +5,7 @@
 #include "comment_import.h"
 #include "comment_store.h"
 #include "download_saver.h"
+#include "output_rules.h"
 
 #include <QFile>
 
@@ -30,6 +31,17 @@ int loadCommentFile(const QString& path, CommentStore& store)
         return kExitInvalidJson;
     }
     store.replaceAll(std::move(*imported.batch));
+    return kExitOk;
+}
+
+int refuseOutputOverInput(const QString& outputPath, const QStringList& inputPaths)
+{
+    for (const QString& input : inputPaths) {
+        if (isSameFile(outputPath, input)) {
+            printError(QStringLiteral("not writing %1: it is the same file as the input %2").arg(outputPath, input));
+            return kExitUsage;
+        }
+    }
     return kExitOk;
 }
 

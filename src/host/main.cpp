@@ -93,9 +93,11 @@ int main(int argc, char* argv[])
     }
     case CommandLine::Mode::Snapshot:
     case CommandLine::Mode::Render: {
-        // Fonts and painting, no window: no display is needed, whatever the machine has.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Fonts and painting, no window: no display is needed, whatever the machine
+        // has. Always offscreen: a platform named in QT_QPA_PLATFORM that cannot
+        // start here (xcb without a display, wayland without a compositor) would
+        // abort the program.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         useRuntimeFolderWithoutSession();
         QGuiApplication app(argc, argv);
         preferColourEmojiFallback(); // emoji drawn as in the window

@@ -7,6 +7,7 @@
 #include "frame_feed.h"
 #include "media_source.h"
 #include "movie_writer.h"
+#include "output_rules.h"
 #include "snapshot.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QThread>
 
 extern "C" {
@@ -27,12 +28,13 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,24 +50,60 @@ void printError(const QString& message)
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-// Ctrl+C and SIGTERM ask the render to stop after the frame in hand; a second one
-// ends the program at once (the output path is still untouched then).
-std::atomic<bool> g_stopRequested{false};
+// Ctrl+C and SIGTERM. The first asks the render to stop after the frame in hand
+// and says so; while there is no frame to keep yet (reading the inputs,
+// replaying playback up to --from), and on a second one, the program ends at
+// once, after removing its temporary file. The handler stays installed until
+// the command returns and does only what is safe in a signal handler: lock-free
+// atomics, write(2), unlink(2) of a path prepared beforehand, _exit(2).
+enum class OutputPhase { Preparing, Writing, Done };
+
+struct StopState {
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> haveFrame{false}; // a frame is on its way into the file
+    std::atomic<OutputPhase> phase{OutputPhase::Preparing};
+    QByteArray tempPath;   // set before phase becomes Writing
+    QByteArray stopping;   // "stopping…"
+    QByteArray notWritten; // "interrupted: OUT was not written"
+};
+StopState g_stop;
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<OutputPhase>::is_always_lock_free);
+
+void writeToStderr(const QByteArray& text)
+{
+    if (::write(STDERR_FILENO, text.constData(), size_t(text.size())) < 0) {
+        // Nowhere left to say it.
+    }
+}
 
 extern "C" void onStopSignal(int)
 {
-    g_stopRequested.store(true);
+    const bool first = !g_stop.stopRequested.exchange(true);
+    if (first)
+        writeToStderr(g_stop.stopping);
+    if (first && g_stop.haveFrame.load())
+        return;
+    const OutputPhase phase = g_stop.phase.load();
+    const bool removed = phase == OutputPhase::Writing && ::unlink(g_stop.tempPath.constData()) == 0;
+    if (phase == OutputPhase::Preparing || removed)
+        writeToStderr(g_stop.notWritten);
+    _exit(kExitInterrupted);
 }
 
 class StopSignals {
 public:
-    StopSignals()
+    explicit StopSignals(const QString& outputPath)
     {
-        g_stopRequested.store(false);
-        struct sigaction action {};
+        g_stop.stopRequested.store(false);
+        g_stop.haveFrame.store(false);
+        g_stop.phase.store(OutputPhase::Preparing);
+        // On a terminal the progress line has no line end yet.
+        g_stop.stopping = QByteArray(isatty(STDERR_FILENO) ? "\n" : "") + "stopping…\n";
+        g_stop.notWritten = QStringLiteral("interrupted: %1 was not written\n").arg(outputPath).toLocal8Bit();
+        struct sigaction action { };
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = SA_RESTART;
         sigaction(SIGINT, &action, &m_oldInt);
         sigaction(SIGTERM, &action, &m_oldTerm);
     }
@@ -74,10 +112,25 @@ public:
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
     }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // From now on an early end removes this file.
+    void writingTo(const QString& tempPath)
+    {
+        g_stop.phase.store(OutputPhase::Preparing); // the handler leaves the path alone while it changes
+        g_stop.tempPath = QFile::encodeName(tempPath);
+        g_stop.phase.store(OutputPhase::Writing);
+    }
+    // The file was renamed into place or removed.
+    void done() { g_stop.phase.store(OutputPhase::Done); }
+    // A frame is on its way into the file: the first signal only asks to stop.
+    void frameToKeep() { g_stop.haveFrame.store(true); }
+    bool stopRequested() const { return g_stop.stopRequested.load(); }
 
 private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
+    struct sigaction m_oldInt { };
+    struct sigaction m_oldTerm { };
 };
 
 // The feed's pictures as the composer asks for them: times only go forward, so
@@ -213,8 +266,9 @@ QSize evenFrameSize(QSize asked, QSize natural)
 QString clockText(double seconds)
 {
     const qint64 s = qint64(std::ceil(std::max(0.0, seconds)));
-    return s >= 3600 ? QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'))
-                     : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
+    return s >= 3600
+        ? QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'))
+        : QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QChar(u'0'));
 }
 
 // Progress on standard error: one line rewritten in place on a terminal, a plain
@@ -270,6 +324,47 @@ int exitCodeFor(MovieWriter::Failure failure)
     case MovieWriter::Failure::None: break;
     }
     return kExitEncoderFailed;
+}
+
+// The permissions OUT gets: those of the file it replaces, or those a new file gets.
+mode_t outputMode(const QString& outputPath)
+{
+    struct stat existing { };
+    if (::stat(QFile::encodeName(outputPath).constData(), &existing) == 0)
+        return existing.st_mode & 0777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Creates the empty file the movie is written into: hidden, beside OUT (so
+// that renaming it into place cannot fail half-way), with OUT's permissions.
+// The stop signals learn its name before it exists, so that an early end
+// never leaves it behind. Returns its path, or an empty text with the reason
+// in `error`.
+QString createPartFile(const QFileInfo& out, StopSignals& stopSignals, QString& error)
+{
+    const mode_t mode = outputMode(out.filePath());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = QStringLiteral("%1/.%2.%3.part")
+                                 .arg(out.absolutePath(), out.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        stopSignals.writingTo(path);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            stopSignals.done();
+            return {};
+        }
+        ::fchmod(fd, mode);
+        ::close(fd);
+        return path;
+    }
+    error = QStringLiteral("no free temporary name");
+    stopSignals.done();
+    return {};
 }
 
 } // namespace
@@ -357,9 +452,11 @@ int runRenderCommand(const QStringList& args)
         printError(options.error + u'\n' + renderUsage());
         return kExitUsage;
     }
+    if (const int refused = refuseOutputOverInput(options.outputPath, {options.videoPath, options.commentsPath}))
+        return refused;
     const MovieContainer container = *recording::movieContainerFor(options.outputPath);
-    av_log_set_level(AV_LOG_ERROR); // the encoders' reports would drown the progress line
-    StopSignals stopSignals;         // from here on, Ctrl+C leaves no temporary file behind
+    av_log_set_level(AV_LOG_ERROR);              // the encoders' reports would drown the progress line
+    StopSignals stopSignals(options.outputPath); // from here on, Ctrl+C leaves no temporary file behind
 
     CommentStore store;
     if (const int failed = loadCommentFile(options.commentsPath, store))
@@ -384,7 +481,9 @@ int runRenderCommand(const QStringList& args)
     if (rate.num <= 0 || rate.den <= 0)
         rate = AVRational{30, 1};
     const double frameRate = av_q2d(rate);
-    const qint64 total = std::isfinite(end) ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3))) : 0;
+    const qint64 total = std::isfinite(end)
+        ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3)))
+        : 0;
 
     FedPictures pictures(feed);
     FrameComposer composer(pictures, store, options.settings, evenFrameSize(options.size, feed.naturalSize()));
@@ -397,20 +496,20 @@ int runRenderCommand(const QStringList& args)
         printError(QStringLiteral("cannot write %1: it is a folder").arg(options.outputPath));
         return kExitCannotCreate;
     }
-    QTemporaryFile temp(outInfo.absolutePath() + QStringLiteral("/.") + outInfo.fileName() + QStringLiteral(".XXXXXX.part"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, temp.errorString()));
+    if (const QString refusal = replaceRefusal(options.outputPath); !refusal.isEmpty()) {
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, refusal));
         return kExitCannotCreate;
     }
-    const QString tempPath = temp.fileName();
-    temp.close();
-    {
-        const mode_t mask = umask(0);
-        umask(mask);
-        ::chmod(QFile::encodeName(tempPath).constData(), 0666 & ~mask);
+    QString createError;
+    const QString tempPath = createPartFile(outInfo, stopSignals, createError);
+    if (tempPath.isEmpty()) {
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, createError));
+        return kExitCannotCreate;
     }
-    auto removeTemp = [&] { QFile::remove(tempPath); };
+    auto removeTemp = [&] {
+        QFile::remove(tempPath);
+        stopSignals.done();
+    };
 
     recording::MovieOptions movie;
     movie.container = container;
@@ -453,7 +552,7 @@ int runRenderCommand(const QStringList& args)
     ProgressLine progress(total, frameRate);
     qint64 composed = 0;
     for (; total == 0 || composed < total; ++composed) {
-        if (g_stopRequested.load() || encoderFailed.load())
+        if (stopSignals.stopRequested() || encoderFailed.load())
             break;
         const double t = options.from + double(composed) * rate.den / rate.num;
         const QImage& frame = composer.composeAt(t);
@@ -461,11 +560,12 @@ int runRenderCommand(const QStringList& args)
             break; // an unknown length: the video has no more pictures
         if (!queue.push(frame.copy()))
             break;
+        stopSignals.frameToKeep();
         progress.update(encoded.load());
     }
     queue.close();
     encoder.join();
-    const bool interrupted = g_stopRequested.load();
+    const bool interrupted = stopSignals.stopRequested();
 
     const qint64 frames = encoded.load();
     if (encoderFailed.load() || (frames > 0 && !writer.finish(double(frames) / frameRate))) {
@@ -488,8 +588,11 @@ int runRenderCommand(const QStringList& args)
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, reason));
         return kExitWriteFailed;
     }
+    stopSignals.done();
     if (interrupted) {
-        printError(QStringLiteral("interrupted: %1 holds the first %2 s").arg(options.outputPath).arg(double(frames) / frameRate, 0, 'f', 2));
+        printError(QStringLiteral("interrupted: %1 holds the first %2 s")
+                       .arg(options.outputPath)
+                       .arg(double(frames) / frameRate, 0, 'f', 2));
         return kExitInterrupted;
     }
     return kExitOk;

@@ -2,12 +2,13 @@
 
 #include "command_line.h"
 #include "comment_store.h"
+#include "download_saver.h"
 #include "export_command.h"
 #include "media_frame_reader.h"
 #include "snapshot.h"
 
-#include <QSaveFile>
-
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace lumaflux {
@@ -19,13 +20,19 @@ void printError(const QString& message)
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-// The snapshot's pictures come straight from the decoder.
+// The snapshot's pictures come straight from the decoder. Past the end the
+// picture is the last one: the reader is sent no further than the end, which
+// it finds without decoding the whole video again.
 class DecodedPictures final : public PictureSource {
 public:
     explicit DecodedPictures(MediaFrameReader& reader) : m_reader(reader) { }
     QSize naturalSize() const override { return m_reader.naturalSize(); }
     double duration() const override { return m_reader.duration(); }
-    bool seek(double seconds) override { return m_reader.seek(seconds); }
+    bool seek(double seconds) override
+    {
+        const double end = m_reader.duration();
+        return m_reader.seek(std::isfinite(end) ? std::min(seconds, end) : seconds);
+    }
     void drawPicture(QImage& target, const QRect& rect) override { m_reader.drawPicture(target, rect); }
 
 private:
@@ -41,6 +48,8 @@ int runSnapshotCommand(const QStringList& args)
         printError(options.error + u'\n' + snapshotUsage());
         return kExitUsage;
     }
+    if (const int refused = refuseOutputOverInput(options.outputPath, {options.videoPath, options.commentsPath}))
+        return refused;
 
     CommentStore store;
     if (const int failed = loadCommentFile(options.commentsPath, store))
@@ -54,9 +63,10 @@ int runSnapshotCommand(const QStringList& args)
     DecodedPictures pictures(reader);
     const QImage frame = renderSnapshot(pictures, store, options.settings, options.atSeconds, options.size);
 
-    QSaveFile out(options.outputPath);
-    if (!out.open(QIODevice::WriteOnly) || !frame.save(&out, "PNG") || !out.commit()) {
-        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, out.errorString()));
+    const SaveResult saved = writeFileAtomically(
+        options.outputPath, [&frame](QIODevice& file) { return frame.save(&file, "PNG"); });
+    if (!saved.ok) {
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, saved.error));
         return kExitIoError;
     }
     return kExitOk;

@@ -56,7 +56,8 @@ QString walkFrameArguments(const QStringList& args, ViewerSettings& settings, QS
 // Replays playback from 0 to atSeconds at 120 frames a second (so comments get
 // their lanes as they would have), then composes the frame at atSeconds in a
 // surface fitted into `size` (the picture's natural size when empty, 1280 x 720
-// when the source has none).
+// when the source has none). The replay stops soon after the later of the
+// video's end and the last comment's end, however late atSeconds is.
 QImage renderSnapshot(
     PictureSource& source, CommentStore& store, const ViewerSettings& settings, double atSeconds, QSize size = {});
 

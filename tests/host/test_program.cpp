@@ -48,8 +48,11 @@ Run runProgram(const QStringList& args, int timeoutMs = 20000, Machine machine =
     }
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(LUMAFLUX_PROGRAM), args);
-    if (!process.waitForFinished(timeoutMs))
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
         process.readAllStandardError()};
 }
@@ -166,7 +169,7 @@ void TestProgram::snapshotWritesTheComposedFrame()
 
     // The viewer's colour, forced over the comment's own red.
     QCOMPARE(runProgram({"snapshot", video, withComment, "--at", "1", "--size", "320x180", "--color", "#00FF00",
-                 "--force-color", "-o", dir.filePath("green.png")})
+                            "--force-color", "-o", dir.filePath("green.png")})
                  .exitCode,
         0);
     const QImage green = QImage(dir.filePath("green.png")).copy(topRow).convertToFormat(QImage::Format_RGB32);
@@ -183,8 +186,8 @@ void TestProgram::snapshotWritesTheComposedFrame()
     QVERIFY(count(green, isGreen) > 50);
     QCOMPARE(count(green, isRed), 0);
     QVERIFY(count(red, isRed) > 50);
-    QCOMPARE(runProgram({"snapshot", video, none, "--at", "1", "--color", "green", "-o", dir.filePath("c.png")}).exitCode,
-        64);
+    QCOMPARE(
+        runProgram({"snapshot", video, none, "--at", "1", "--color", "green", "-o", dir.filePath("c.png")}).exitCode, 64);
 
     QCOMPARE(
         runProgram({"snapshot", dir.filePath("missing.mp4"), none, "--at", "1", "-o", dir.filePath("c.png")}).exitCode,

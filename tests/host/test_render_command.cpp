@@ -15,7 +15,11 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumaflux;
 
@@ -30,14 +34,28 @@ private slots:
     void oddSizeAndNtscRate();
     void namesThatLookLikeProtocolsAreFiles();
     void ctrlCLeavesNoBrokenFile();
+    void secondSignalLeavesNoTemporaryFile_data();
+    void secondSignalLeavesNoTemporaryFile();
+    void ctrlCStopsTheReplayBeforeTheFirstFrame();
     void failuresHaveTheirExitStatus_data();
     void failuresHaveTheirExitStatus();
+    void outputThatIsAnInputIsRefused_data();
+    void outputThatIsAnInputIsRefused();
+    void displayPlatformIsIgnored_data();
+    void displayPlatformIsIgnored();
+    void snapshotFarPastTheEnd_data();
+    void snapshotFarPastTheEnd();
+    void replacedOutputKeepsItsPermissions_data();
+    void replacedOutputKeepsItsPermissions();
 
 private:
+    QString longClip();
+
     QTemporaryDir m_dir;
     QString m_video;    // 3 s, 320 x 180 at 25 frames a second, AAC beeps at every whole second
     QString m_comments; // Japanese text and emoji, in view around 1 s
     QString m_none;     // no comments
+    QString m_longClip; // 30 s, 640 x 360 (made by the first test that needs it)
 };
 
 namespace {
@@ -51,12 +69,8 @@ struct Run {
 // Offscreen, or as on a machine with no display and no session at all.
 enum class Machine { Offscreen, Bare };
 
-Run run(const QString& program, const QStringList& args, Machine machine = Machine::Offscreen,
-    const QString& workingFolder = {})
+QProcessEnvironment environmentFor(Machine machine)
 {
-    QProcess process;
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (machine == Machine::Offscreen) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -64,12 +78,32 @@ Run run(const QString& program, const QStringList& args, Machine machine = Machi
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
             env.remove(QString::fromLatin1(name));
     }
+    return env;
+}
+
+Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+    const QString& workingFolder = {}, const std::function<void()>& childSetup = {})
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     process.setProcessEnvironment(env);
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
     process.start(program, args);
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(60000)) {
         process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
         process.readAllStandardError()};
+}
+
+Run run(const QString& program, const QStringList& args, Machine machine = Machine::Offscreen,
+    const QString& workingFolder = {})
+{
+    return run(program, args, environmentFor(machine), workingFolder);
 }
 
 Run runProgram(const QStringList& args, Machine machine = Machine::Offscreen, const QString& workingFolder = {})
@@ -86,8 +120,8 @@ struct Probe {
 
 Probe probe(const QString& path)
 {
-    const Run r = run(QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-show_streams", "-show_format",
-                                                     "-of", "json", path});
+    const Run r = run(QStringLiteral("ffprobe"),
+        {"-v", "error", "-count_frames", "-show_streams", "-show_format", "-of", "json", path});
     Probe p;
     if (r.exitCode != 0)
         return p;
@@ -204,6 +238,12 @@ QString writeFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Temporary files the render might have left beside its output.
 QStringList leftovers(const QString& folder)
 {
@@ -233,9 +273,15 @@ void TestRenderCommand::writesEachContainer_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("soundCodec");
-    QTest::newRow("webm") << "out.webm" << "vp9" << "opus"; // sound re-encoded
-    QTest::newRow("mp4") << "out.mp4" << "h264" << "aac";   // sound copied
-    QTest::newRow("mkv") << "out.mkv" << "h264" << "aac";   // Matroska takes AAC as it is
+    QTest::newRow("webm") << "out.webm"
+                          << "vp9"
+                          << "opus"; // sound re-encoded
+    QTest::newRow("mp4") << "out.mp4"
+                         << "h264"
+                         << "aac"; // sound copied
+    QTest::newRow("mkv") << "out.mkv"
+                         << "h264"
+                         << "aac"; // Matroska takes AAC as it is
 }
 
 void TestRenderCommand::writesEachContainer()
@@ -301,7 +347,7 @@ void TestRenderCommand::spanRateAndSizeKeepPlaybackLanes()
     const QString bare = m_dir.filePath("span.bare.png");
     for (const auto& [comments, path] : {std::pair{m_comments, snapshot}, std::pair{m_none, bare}})
         QCOMPARE(runProgram({"snapshot", m_video, comments, "--at", "1.2", "--size", "160x90", "--outline", "double",
-                     "-o", path})
+                                "-o", path})
                      .exitCode,
             0);
     compareWithSnapshot(frameAt(out, 0.72), snapshot, bare);
@@ -330,7 +376,8 @@ void TestRenderCommand::oddSizeAndNtscRate()
 {
     // Odd sides are rounded down to even ones; 29.97 means 30000/1001.
     const QString out = m_dir.filePath("ntsc.mp4");
-    const Run r = runProgram({"render", m_video, m_comments, "--to", "1", "--fps", "29.97", "--size", "161x91", "-o", out});
+    const Run r = runProgram(
+        {"render", m_video, m_comments, "--to", "1", "--fps", "29.97", "--size", "161x91", "-o", out});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const Probe p = probe(out);
     QCOMPARE(p.size, QSize(160, 90));
@@ -343,8 +390,8 @@ void TestRenderCommand::namesThatLookLikeProtocolsAreFiles()
     // A file in the working folder whose name FFmpeg alone would read as a
     // protocol ("clip:") is opened as the file it is, by snapshot and render.
     QVERIFY(QFile::copy(m_video, m_dir.filePath("clip:1.mp4")));
-    const Run snapshot = runProgram(
-        {"snapshot", "clip:1.mp4", m_comments, "--at", "1", "-o", "clip-snapshot.png"}, Machine::Offscreen, m_dir.path());
+    const Run snapshot = runProgram({"snapshot", "clip:1.mp4", m_comments, "--at", "1", "-o", "clip-snapshot.png"},
+        Machine::Offscreen, m_dir.path());
     QVERIFY2(snapshot.exitCode == 0, snapshot.err.constData());
     QVERIFY(!QImage(m_dir.filePath("clip-snapshot.png")).isNull());
     const Run render = runProgram(
@@ -353,15 +400,24 @@ void TestRenderCommand::namesThatLookLikeProtocolsAreFiles()
     QCOMPARE(probe(m_dir.filePath("clip-render.mp4")).videoFrames, 25);
 }
 
+QString TestRenderCommand::longClip()
+{
+    if (m_longClip.isEmpty()) {
+        const QString path = m_dir.filePath("long.mp4");
+        test::TestVideoOptions options;
+        options.seconds = 30;
+        options.width = 640;
+        options.height = 360;
+        if (test::makeTestVideo(path, options))
+            m_longClip = path;
+    }
+    return m_longClip;
+}
+
 void TestRenderCommand::ctrlCLeavesNoBrokenFile()
 {
-    const QString longVideo = m_dir.filePath("long.mp4");
-    test::TestVideoOptions options;
-    options.seconds = 30;
-    options.width = 640;
-    options.height = 360;
-    QString error;
-    QVERIFY2(test::makeTestVideo(longVideo, options, &error), qPrintable(error));
+    const QString longVideo = longClip();
+    QVERIFY(!longVideo.isEmpty());
 
     for (const char* name : {"stopped.mp4", "stopped.webm"}) {
         const QString out = m_dir.filePath(name);
@@ -380,6 +436,7 @@ void TestRenderCommand::ctrlCLeavesNoBrokenFile()
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 130);
+        QVERIFY(process.readAllStandardError().contains("stopping…\n"));
         QVERIFY(leftovers(m_dir.path()).isEmpty());
         // A complete shorter file (or none): it decodes to its end without an error.
         if (QFile::exists(out)) {
@@ -393,6 +450,99 @@ void TestRenderCommand::ctrlCLeavesNoBrokenFile()
     }
 }
 
+void TestRenderCommand::secondSignalLeavesNoTemporaryFile_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("Ctrl+C twice") << int(SIGINT) << int(SIGINT);
+    QTest::newRow("Ctrl+C, then SIGTERM") << int(SIGINT) << int(SIGTERM);
+    QTest::newRow("SIGTERM twice") << int(SIGTERM) << int(SIGTERM);
+}
+
+// The second signal comes while the render finishes the shorter file (the
+// encoders flush their frames at 1080p): the program ends at once, and takes
+// its temporary file with it.
+void TestRenderCommand::secondSignalLeavesNoTemporaryFile()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const QString longVideo = longClip();
+    QVERIFY(!longVideo.isEmpty());
+    QTemporaryDir folder;
+    const QString out = folder.filePath("twice.mp4");
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(Machine::Offscreen));
+    process.start(QStringLiteral(LUMAFLUX_PROGRAM), {"render", longVideo, m_comments, "--size", "1920x1080", "-o", out});
+    QVERIFY(process.waitForStarted());
+    // Frames are on their way into the temporary file.
+    const auto written = [&folder] {
+        const QStringList parts = leftovers(folder.path());
+        return parts.isEmpty() ? 0 : QFileInfo(folder.filePath(parts.first())).size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(written() > 100000, 30000);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), first);
+    QTest::qWait(50);
+    ::kill(pid_t(process.processId()), second);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 130);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("stopping…\n"), err.constData());
+    QVERIFY2(leftovers(folder.path()).isEmpty(), qPrintable(leftovers(folder.path()).join(u' ')));
+    // Either the second signal came first (no file) or the shorter file was complete.
+    if (QFile::exists(out)) {
+        QVERIFY2(err.contains("holds the first"), err.constData());
+        QCOMPARE(run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", out, "-f", "null", "-"}).err, QByteArray());
+    } else {
+        QVERIFY2(err.contains("was not written"), err.constData());
+    }
+}
+
+// Before the first frame the render replays the loop from the video's start
+// up to --from (here 10 hours of a dense comment file): Ctrl+C ends it there
+// at once, without a file.
+void TestRenderCommand::ctrlCStopsTheReplayBeforeTheFirstFrame()
+{
+    QTemporaryDir folder;
+    const QString video = folder.filePath("ten-hours.mp4");
+    test::TestVideoOptions options;
+    options.seconds = 36000;
+    options.fps = 1;
+    options.width = 64;
+    options.height = 36;
+    options.gopSeconds = 600;
+    options.audioCodec.clear();
+    QString error;
+    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
+    QJsonArray comments;
+    for (int i = 0; i < 144000; ++i) {
+        static const char* const kBodies[] = {"草www", "きたーー！", "(´・ω・`)", "👏🏽👏🏽👏🏽",
+            "🇯🇵 がんばれ", "これは長いコメントです。最後まで読んでくれてありがとう"};
+        comments.append(QJsonObject{{"vposMs", i * 250}, {"body", QString::fromUtf8(kBodies[i % 6])}});
+    }
+    const QString commentFile = writeFile(
+        folder.filePath("dense.json"), QJsonDocument(comments).toJson(QJsonDocument::Compact));
+    const QString out = folder.filePath("late.mp4");
+
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(Machine::Offscreen));
+    process.start(QStringLiteral(LUMAFLUX_PROGRAM), {"render", video, commentFile, "--from", "35990", "-o", out});
+    QVERIFY(process.waitForStarted());
+    // The temporary file is made just before the replay starts.
+    QTRY_VERIFY_WITH_TIMEOUT(!leftovers(folder.path()).isEmpty(), 20000);
+    QTest::qWait(300);
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGINT);
+    // A full replay takes tens of seconds.
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 130);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("stopping…\n") && err.contains("was not written"), err.constData());
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(leftovers(folder.path()).isEmpty());
+}
+
 void TestRenderCommand::failuresHaveTheirExitStatus_data()
 {
     QTest::addColumn<QString>("video");
@@ -400,13 +550,27 @@ void TestRenderCommand::failuresHaveTheirExitStatus_data()
     QTest::addColumn<QString>("out");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing video") << "missing.mp4" << "none.json" << "e.mp4" << 1 << "cannot open";
-    QTest::newRow("not a video") << "none.json" << "none.json" << "e.mp4" << 1 << "cannot open";
-    QTest::newRow("refused comments") << "clip.mp4" << "bad.json" << "e.mp4" << 2 << "JSONファイルの解析に失敗しました";
-    QTest::newRow("missing folder") << "clip.mp4" << "none.json" << "no/such/folder/e.mp4" << 3 << "cannot write";
-    QTest::newRow("disk full") << "clip.mp4" << "none.json" << "full.mkv" << 4 << "cannot write";
-    QTest::newRow("encoder out of memory") << "clip.mp4" << "none.json" << "huge.mp4" << 5 << "video encod";
-    QTest::newRow("unknown ending") << "clip.mp4" << "none.json" << "e.avi" << 64 << ".webm, .mp4 or .mkv";
+    QTest::newRow("missing video") << "missing.mp4"
+                                   << "none.json"
+                                   << "e.mp4" << 1 << "cannot open";
+    QTest::newRow("not a video") << "none.json"
+                                 << "none.json"
+                                 << "e.mp4" << 1 << "cannot open";
+    QTest::newRow("refused comments") << "clip.mp4"
+                                      << "bad.json"
+                                      << "e.mp4" << 2 << "JSONファイルの解析に失敗しました";
+    QTest::newRow("missing folder") << "clip.mp4"
+                                    << "none.json"
+                                    << "no/such/folder/e.mp4" << 3 << "cannot write";
+    QTest::newRow("disk full") << "clip.mp4"
+                               << "none.json"
+                               << "full.mkv" << 4 << "cannot write";
+    QTest::newRow("encoder out of memory") << "clip.mp4"
+                                           << "none.json"
+                                           << "huge.mp4" << 5 << "video encod";
+    QTest::newRow("unknown ending") << "clip.mp4"
+                                    << "none.json"
+                                    << "e.avi" << 64 << ".webm, .mp4 or .mkv";
 }
 
 void TestRenderCommand::failuresHaveTheirExitStatus()
@@ -439,7 +603,8 @@ void TestRenderCommand::failuresHaveTheirExitStatus()
             const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
             ::setrlimit(RLIMIT_AS, &limit);
         });
-        args << "--size" << "8192x8192";
+        args << "--size"
+             << "8192x8192";
     }
     process.start(QStringLiteral(LUMAFLUX_PROGRAM), args);
     QVERIFY(process.waitForFinished(60000));
@@ -448,6 +613,194 @@ void TestRenderCommand::failuresHaveTheirExitStatus()
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(!QFile::exists(output));
     QVERIFY(leftovers(m_dir.path()).isEmpty());
+}
+
+void TestRenderCommand::outputThatIsAnInputIsRefused_data()
+{
+    // Run in a folder "same" holding v.mp4, c.json, cm.mp4 (a comment file with
+    // a movie's name), hard.mp4 and hard.json (hard links to v.mp4 and c.json)
+    // and link.mp4 (a symbolic link to v.mp4).
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("input");
+    const auto render = [](const QString& video, const QString& comments, const QString& out) {
+        return QStringList{"render", video, comments, "-o", out};
+    };
+    const auto snapshot = [](const QString& video, const QString& comments, const QString& out) {
+        return QStringList{"snapshot", video, comments, "--at", "1", "-o", out};
+    };
+    QTest::newRow("render over its video") << render("v.mp4", "c.json", "v.mp4") << "v.mp4"
+                                           << "v.mp4";
+    QTest::newRow("render, the video spelt otherwise")
+        << render("v.mp4", "c.json", "./../same/v.mp4") << "./../same/v.mp4"
+        << "v.mp4";
+    QTest::newRow("render over its comments") << render("v.mp4", "cm.mp4", "cm.mp4") << "cm.mp4"
+                                              << "cm.mp4";
+    QTest::newRow("render over a hard link to its video") << render("v.mp4", "c.json", "hard.mp4") << "hard.mp4"
+                                                          << "v.mp4";
+    QTest::newRow("render over a symbolic link to its video") << render("v.mp4", "c.json", "link.mp4") << "link.mp4"
+                                                              << "v.mp4";
+    QTest::newRow("render over the file its video links to") << render("link.mp4", "c.json", "v.mp4") << "v.mp4"
+                                                             << "link.mp4";
+    QTest::newRow("render, a missing video named as the output")
+        << render("gone.mp4", "c.json", "../same/gone.mp4") << "../same/gone.mp4"
+        << "gone.mp4";
+    QTest::newRow("snapshot over its video") << snapshot("v.mp4", "c.json", "v.mp4") << "v.mp4"
+                                             << "v.mp4";
+    QTest::newRow("snapshot over its comments") << snapshot("v.mp4", "c.json", "c.json") << "c.json"
+                                                << "c.json";
+    QTest::newRow("snapshot over a hard link to its comments") << snapshot("v.mp4", "c.json", "hard.json") << "hard.json"
+                                                               << "c.json";
+    QTest::newRow("snapshot over a symbolic link to its video") << snapshot("v.mp4", "c.json", "link.mp4") << "link.mp4"
+                                                                << "v.mp4";
+}
+
+void TestRenderCommand::outputThatIsAnInputIsRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, input);
+    QDir folder(m_dir.filePath("same"));
+    QVERIFY(folder.removeRecursively() && QDir(m_dir.path()).mkdir("same"));
+    QVERIFY(QFile::copy(m_video, folder.filePath("v.mp4")));
+    QVERIFY(QFile::copy(m_comments, folder.filePath("c.json")));
+    QVERIFY(QFile::copy(m_comments, folder.filePath("cm.mp4")));
+    QVERIFY(::link(QFile::encodeName(folder.filePath("v.mp4")), QFile::encodeName(folder.filePath("hard.mp4"))) == 0);
+    QVERIFY(::link(QFile::encodeName(folder.filePath("c.json")), QFile::encodeName(folder.filePath("hard.json"))) == 0);
+    QVERIFY(QFile::link("v.mp4", folder.filePath("link.mp4")));
+    const QByteArray video = readFile(m_video);
+    const QByteArray comments = readFile(m_comments);
+
+    const Run r = runProgram(args, Machine::Offscreen, folder.path());
+    QCOMPARE(r.exitCode, 64);
+    const QString err = QString::fromLocal8Bit(r.err);
+    QCOMPARE(err, QStringLiteral("not writing %1: it is the same file as the input %2\n").arg(out, input));
+    // Every file as it was.
+    for (const char* name : {"v.mp4", "hard.mp4", "link.mp4"})
+        QVERIFY2(readFile(folder.filePath(name)) == video, name);
+    for (const char* name : {"c.json", "cm.mp4", "hard.json"})
+        QVERIFY2(readFile(folder.filePath(name)) == comments, name);
+    QVERIFY(QFileInfo(folder.filePath("link.mp4")).isSymLink());
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
+}
+
+void TestRenderCommand::displayPlatformIsIgnored_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"snapshot", "render"}) {
+        QTest::addRow("xcb without a display, %s", command) << "xcb" << command;
+        QTest::addRow("wayland without a compositor, %s", command) << "wayland" << command;
+        QTest::addRow("a platform that does not exist, %s", command) << "nosuchplatform" << command;
+    }
+}
+
+// The headless commands open no window: a display platform named in the
+// environment that cannot start here changes nothing.
+void TestRenderCommand::displayPlatformIsIgnored()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, command);
+    QProcessEnvironment env = environmentFor(Machine::Bare);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    const QString out = m_dir.filePath(command == u"render" ? "platform.mp4" : "platform.png");
+    QFile::remove(out);
+    const QStringList args = command == u"render" ? QStringList{"render", m_video, m_comments, "--to", "0.4", "-o", out}
+                                                  : QStringList{"snapshot", m_video, m_comments, "--at", "1", "-o", out};
+    const Run r = run(QStringLiteral(LUMAFLUX_PROGRAM), args, env);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(!r.err.contains("qt.qpa") && !r.err.contains("platform plugin"), r.err.constData());
+    QVERIFY(QFileInfo(out).size() > 0);
+}
+
+void TestRenderCommand::snapshotFarPastTheEnd_data()
+{
+    QTest::addColumn<QString>("at");
+    QTest::newRow("the last frame's time") << "2.98";
+    QTest::newRow("a minute after the end") << "63";
+    QTest::newRow("a million seconds") << "1e6";
+    QTest::newRow("1e300 seconds") << "1e300";
+}
+
+// Past the end the snapshot shows the last picture and no comment (they have all
+// left), as soon as at the end itself.
+void TestRenderCommand::snapshotFarPastTheEnd()
+{
+    QFETCH(QString, at);
+    const QString out = m_dir.filePath("far.png");
+    QFile::remove(out);
+    const Run r = runProgram({"snapshot", m_video, m_comments, "--at", at, "-o", out});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage frame(out);
+    QCOMPARE(test::frameIndexAt(frame, frame.rect()), 74);
+    if (at != u"2.98") {
+        const QString bare = m_dir.filePath("far.bare.png");
+        QCOMPARE(runProgram({"snapshot", m_video, m_none, "--at", at, "-o", bare}).exitCode, 0);
+        QCOMPARE(frame, QImage(bare));
+    }
+}
+
+void TestRenderCommand::replacedOutputKeepsItsPermissions_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("exitCode");
+    // Write-protected files are kept as they are (the program runs as an
+    // unprivileged user when the test runs as root, who may write any file).
+    for (const char* command : {"render", "snapshot", "export"}) {
+        QTest::addRow("%s over a write-protected file", command)
+            << command << 0444 << (command == QByteArray("render") ? 3 : 1);
+        QTest::addRow("%s over a private file", command) << command << 0600 << 0;
+    }
+    QTest::newRow("render over a group-writable file") << "render" << 0660 << 0;
+}
+
+void TestRenderCommand::replacedOutputKeepsItsPermissions()
+{
+    QFETCH(QString, command);
+    QFETCH(int, mode);
+    QFETCH(int, exitCode);
+    QTemporaryDir folder;
+    // Open to the unprivileged user: the inputs, and the folder for its files.
+    QVERIFY(::chmod(QFile::encodeName(folder.path()), 0777) == 0);
+    const QString video = folder.filePath("v.mp4");
+    const QString comments = folder.filePath("c.json");
+    QVERIFY(QFile::copy(m_video, video) && QFile::copy(m_comments, comments));
+    for (const QString& input : {video, comments})
+        QVERIFY(::chmod(QFile::encodeName(input), 0644) == 0);
+    const QString out = folder.filePath(command == u"render" ? "out.mp4"
+            : command == u"snapshot"                         ? "out.png"
+                                                             : "out.csv");
+    writeFile(out, "the user's own file\n");
+    QVERIFY(::chmod(QFile::encodeName(out), mode_t(mode)) == 0);
+    const QStringList args = command == u"render" ? QStringList{"render", video, comments, "--to", "0.4", "-o", out}
+        : command == u"snapshot"                  ? QStringList{"snapshot", video, comments, "--at", "1", "-o", out}
+                                                  : QStringList{"export", comments, out};
+
+    QProcessEnvironment env = environmentFor(Machine::Offscreen);
+    const bool unprivileged = exitCode != 0 && ::geteuid() == 0;
+    if (unprivileged) { // a home and a runtime folder of its own
+        env.insert(QStringLiteral("HOME"), folder.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath("runtime"));
+        QVERIFY(QDir(folder.path()).mkdir("runtime"));
+        QVERIFY(::chown(QFile::encodeName(folder.filePath("runtime")), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.filePath("runtime")), 0700) == 0);
+    }
+    const Run r = run(QStringLiteral(LUMAFLUX_PROGRAM), args, env, {}, [unprivileged] {
+        if (unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+    });
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    struct stat after { };
+    QVERIFY(::stat(QFile::encodeName(out), &after) == 0);
+    QCOMPARE(int(after.st_mode & 0777), mode);
+    if (exitCode == 0) {
+        QVERIFY(readFile(out) != "the user's own file\n");
+    } else {
+        QCOMPARE(r.err, QStringLiteral("cannot write %1: Existing file %1 is not writable\n").arg(out).toLocal8Bit());
+        QCOMPARE(readFile(out), QByteArray("the user's own file\n"));
+    }
+    QVERIFY(leftovers(folder.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRenderCommand)

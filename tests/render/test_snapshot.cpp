@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace lumaflux;
 using namespace lumaflux::test;
 
@@ -16,7 +19,7 @@ namespace {
 class FlatPicture final : public PictureSource {
 public:
     QSize naturalSize() const override { return size; }
-    double duration() const override { return 60; }
+    double duration() const override { return length; }
     bool seek(double seconds) override
     {
         seekedTo = seconds;
@@ -28,6 +31,7 @@ public:
         p.fillRect(rect, color);
     }
     QSize size = QSize(640, 360);
+    double length = 60;
     QColor color = QColor(0, 128, 64);
     bool hasPicture = true;
     double seekedTo = -1;
@@ -108,6 +112,45 @@ private slots:
         for (int x = 0; x < 640; ++x)
             for (int y = 0; y < 30; ++y)
                 QVERIFY(QColor(frame.pixel(x, y)) != QColor(Qt::white));
+    }
+
+    // Long after the video's end and the last comment's end nothing moves: the
+    // frame there is the one a full replay gives, and it comes without
+    // replaying up to the moment (1e300 s would never end).
+    void farPastTheEndIsTheSettledFrame_data()
+    {
+        QTest::addColumn<double>("videoLength");
+        QTest::addColumn<double>("commentAtMs");
+        QTest::addColumn<double>("settledAt"); // a moment after everything ended, replayed in full
+        QTest::addColumn<double>("farAt");
+        QTest::newRow("comments in the first seconds of a minute") << 60.0 << 1000.0 << 62.0 << 1e300;
+        QTest::newRow("a comment after the video's end") << 10.0 << 30000.0 << 40.0 << 1e12;
+        QTest::newRow("video of unknown length") << std::nan("") << 5000.0 << 15.0 << 1e6;
+        QTest::newRow("endless video") << std::numeric_limits<double>::infinity() << 5000.0 << 15.0 << 1e300;
+    }
+    void farPastTheEndIsTheSettledFrame()
+    {
+        QFETCH(double, videoLength);
+        QFETCH(double, commentAtMs);
+        QFETCH(double, settledAt);
+        QFETCH(double, farAt);
+        const std::vector<CommentSpec> comments{{0, "最初のコメント(｀・ω・´)"},
+            {commentAtMs, "👨‍👩‍👧‍👦🇯🇵👋🏽 おわり", {"big"}}};
+        FlatPicture picture;
+        picture.length = videoLength;
+
+        CommentStore replayed;
+        fillStore(replayed, comments);
+        FrameComposer composer(picture, replayed, ViewerSettings{});
+        const QImage settled = composer.composeAt(settledAt).copy();
+
+        CommentStore store;
+        fillStore(store, comments);
+        const QImage far = renderSnapshot(picture, store, ViewerSettings{}, farAt);
+        QCOMPARE(picture.seekedTo, farAt); // the picture of the moment asked for
+        QCOMPARE(far, settled);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(store.comments()[i].assignedLane, replayed.comments()[i].assignedLane);
     }
 
     void fittedIntoRequestedSize()
