@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
+#include <cstdio>
 
 namespace lumaflux {
 
@@ -24,6 +24,10 @@ PlayerSession::PlayerSession(QObject* parent)
         m_chat.feed()->restartLog();
     });
     connect(&m_settings, &SettingsController::chatIdAsNameChanged, this, [this] { m_chat.feed()->refreshChatNames(); });
+    connect(&m_settings, &SettingsController::speechOnChanged, this, [this] {
+        if (m_settings.speechOn())
+            m_speech.prepare();
+    });
     connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
 
     // The media's notifications reach the frame loop's clock and the fitting.

@@ -102,6 +102,7 @@ private slots:
     void switchingOffKeepsWhatIsQueued();
     void failingOrSilentEngineDoesNotStallTheQueue();
     void utterancesWaitForTheEngineToStart();
+    void preparingMakesTheEngineOnce();
     void withoutAnEngineNothingIsKept_data();
     void withoutAnEngineNothingIsKept();
     void voicesReachEspeakAsTheirMultiples();
@@ -292,6 +293,31 @@ void TestSpeechReader::utterancesWaitForTheEngineToStart()
     QCOMPARE(r.reader.backlog(), 2);
     r.engine->report(State::Ready);
     QCOMPARE(r.engine->texts(), QStringList{QStringLiteral("a")});
+}
+
+// Switching the read-out on starts the synthesiser at once; the first comment then
+// finds it ready, and later preparing makes no second one.
+void TestSpeechReader::preparingMakesTheEngineOnce()
+{
+    Reader r;
+    r.firstState = State::Starting;
+    r.reader.prepare();
+    QCOMPARE(r.enginesMade, 1);
+    QVERIFY(r.engine->said.empty());
+    r.engine->report(State::Ready);
+    r.reader.prepare();
+    QCOMPARE(r.enginesMade, 1);
+    r.speak(QStringLiteral("初見です"));
+    r.settle();
+    QCOMPARE(r.engine->texts(), QStringList{QStringLiteral("初見です")});
+
+    Reader none; // no synthesis on this machine: nothing to prepare, nothing kept
+    none.noEngine = true;
+    none.reader.prepare();
+    none.speak(QStringLiteral("a"));
+    none.settle();
+    QCOMPARE(none.enginesMade, 1);
+    QCOMPARE(none.reader.backlog(), 0);
 }
 
 void TestSpeechReader::withoutAnEngineNothingIsKept_data()

@@ -37,6 +37,12 @@ void SpeechReader::speak(QStringView text, bool on, QStringView voicePreset)
     QTimer::singleShot(kHandOverDelayMs, Qt::PreciseTimer, this, &SpeechReader::handOverOldest);
 }
 
+void SpeechReader::prepare()
+{
+    if (ensureEngine())
+        feedEngine();
+}
+
 void SpeechReader::handOverOldest()
 {
     if (m_delayed.empty())

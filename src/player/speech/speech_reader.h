@@ -7,8 +7,10 @@
 // cut off. Nothing ever empties the queue: switching the read-out off stops new
 // utterances only; seeks, imports and pausing leave it alone.
 //
-// The engine is made when the first utterance is due, so startup and machines
-// without speech pay nothing. Everything here runs on the interface thread.
+// The engine is made when the read-out is switched on (prepare()), or else when
+// the first utterance is due, so startup and viewers who never switch it on pay
+// nothing, and the first comment is not held up by the synthesiser's start.
+// Everything here runs on the interface thread.
 #include "speech_engine.h"
 #include "voice_presets.h"
 
@@ -50,8 +52,11 @@ public:
     // Reads text aloud with the voice of the selector value, when on. The
     // voice is chosen now; the text is queued 10 ms later.
     void speak(QStringView text, bool on, QStringView voicePreset);
+    // Makes the engine now (when there is none): speech-dispatcher takes seconds to
+    // start, which the first comment should not wait out.
+    void prepare();
 
-    // Null until the first utterance is due (and when no engine could be made).
+    // Null until prepared or the first utterance is due (and when no engine could be made).
     SpeechEngine* engine() const { return m_engine.get(); }
     // Utterances taken and not yet done: waiting out the delay, queued, or
     // with the engine.

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Uses the player in a real window as a viewer would, for SECONDS (default 600): a 720p
+# video with sound under a storm of 20,000 comments in 60 s, read-out on, Space and the
+# arrow keys, clicks on the picture and the seek bar, resizes, full screen, and two
+# recordings, all driven with xdotool in a virtual display on a private sound server.
+# Prints the resident memory every 10 s; fails when the player dies, exits with an
+# error, leaves a temporary file behind, or a take is missing or unreadable.
+# Usage: tools/soak-window.sh [SECONDS] [PROGRAM]   (PROGRAM: build/bin/lumaflux-radur;
+# build-asan/bin/lumaflux-radur for the sanitizer build). LUMAFLUX_SOAK_KEEP=1 keeps the folder.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+seconds="${1:-600}"
+program="$(realpath "${2:-$here/../build/bin/lumaflux-radur}")"
+for tool in xdotool Xvfb ffmpeg ffprobe python3; do
+    command -v "$tool" >/dev/null || { echo "soak: $tool is missing" >&2; exit 2; }
+done
+work="$(mktemp -d /tmp/lumaflux-soak.XXXXXX)"
+source "$here/test-audio.sh"
+start_private_pulseaudio
+xvfb_pid=
+cleanup() {
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    stop_private_pulseaudio
+    [[ "${LUMAFLUX_SOAK_KEEP:-0}" == 1 ]] && echo "soak: kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "soak: making the video and the comments"
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 \
+    -t 60 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$work/clip.mp4"
+python3 - "$work/storm.json" <<'EOF'
+import json, random, sys
+random.seed(7)
+bodies = ["こんにちは！", "初見です よろしく", "wwwwwwww", "8888888", "(*´ω｀*)", "神回きた👏✨", "すごい🎉🎉",
+          "ここ好き❤️", "👍🏻👍🏽👍🏿", "🇯🇵がんばれ", "🏳️‍🌈 👨‍👩‍👧 🙋‍♀️", "hello world this is a comment",
+          "長いコメント" * 12, "ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!"]
+commands = [[], [], [], ["ue"], ["shita"], ["big"], ["small", "red"], ["naka", "cyan"]]
+comments = [{"id": str(i), "no": i + 1, "vposMs": i * 3.0, "body": random.choice(bodies),
+             "commands": random.choice(commands), "userId": "u%d" % (i % 997),
+             "postedAt": "2024-05-01T09:30:00.000Z"} for i in range(20000)]
+json.dump({"data": {"threads": [{"comments": comments}]}}, open(sys.argv[1], "w"), ensure_ascii=False)
+EOF
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+mkdir -p "$work/home/Downloads"
+HOME="$work/home" "$program" "$work/clip.mp4" "$work/storm.json" --window-size 1280x720 \
+    --action close-title --action speech-on --action play --quit-after $(((seconds + 20) * 1000)) \
+    >"$work/player.log" 2>&1 &
+player=$!
+exec 3>&2 2>"$work/xdotool.log" # xdotool warns about Xvfb's input focus at every key
+window="$(xdotool search --sync --pid "$player" 2>/dev/null | tail -1)"
+sleep 3
+
+# Places in the 1280 x 720 window (its layout is fixed at that size).
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+normal_size() { xdotool windowsize "$window" 1280 720; sleep 0.5; }
+record_button() { xdotool key --window "$window" Escape; normal_size; click 105 668; }
+
+start=$(date +%s)
+next_report=0
+takes=0
+take_ends=()
+while :; do
+    now=$(($(date +%s) - start))
+    ((now >= seconds)) && break
+    if ! kill -0 "$player" 2>/dev/null; then
+        break
+    fi
+    if ((now >= next_report)); then
+        rss="$(awk '/VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$player/status" 2>/dev/null || echo "?")"
+        echo "soak: ${now} s, ${rss} MB resident"
+        next_report=$((next_report + 10))
+    fi
+    # Two recordings, at a fifth and at three fifths of the run, each stopped 25 s later.
+    if ((takes < 2 && now >= seconds * (1 + 2 * takes) / 5)); then
+        record_button
+        takes=$((takes + 1))
+        take_ends+=($((now + 25)))
+        echo "soak: ${now} s, recording $takes started"
+    fi
+    if ((${#take_ends[@]} > 0 && now >= take_ends[0])); then
+        record_button
+        take_ends=("${take_ends[@]:1}")
+        echo "soak: ${now} s, recording stopped"
+    fi
+    case $((RANDOM % 12)) in
+        0 | 1 | 2) xdotool key --window "$window" space ;;
+        3) xdotool key --window "$window" Right ;;
+        4) xdotool key --window "$window" Left ;;
+        5) click 480 300 ;;                           # the picture: play or pause
+        6) click $((124 + RANDOM % 720)) 521 ;;       # the seek bar
+        7) xdotool windowsize "$window" $((900 + RANDOM % 900)) $((560 + RANDOM % 440)) ;;
+        8) normal_size ;;
+        9) normal_size; xdotool mousemove --window "$window" 480 300; sleep 0.3; click 830 559 ;; # full screen
+        10) xdotool key --window "$window" Escape ;;
+        11) sleep 1 ;;
+    esac
+    sleep "0.$((RANDOM % 6))"
+done
+
+exec 2>&3
+status=0
+if kill -0 "$player" 2>/dev/null; then
+    wait "$player" || status=$?
+else
+    wait "$player" || status=$?
+    echo "soak: the player ended early"
+fi
+fail=0
+if ((status != 0)); then
+    echo "soak: FAILED: the player exited with status $status; its last words:"
+    tail -n 30 "$work/player.log"
+    fail=1
+fi
+leftovers="$(find "$work/home/Downloads" -name '*.part' | wc -l)"
+if ((leftovers > 0)); then
+    echo "soak: FAILED: $leftovers temporary file(s) left in the download folder"
+    fail=1
+fi
+made=0
+for take in "$work/home/Downloads"/recorded_comment_video*.webm; do
+    [[ -f "$take" ]] || continue
+    made=$((made + 1))
+    if ! ffprobe -v error -show_entries format=duration -of csv=p=0 "$take" >/dev/null; then
+        echo "soak: FAILED: $take cannot be read"
+        fail=1
+    fi
+    echo "soak: take $(basename "$take"): $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$take") s"
+done
+if ((made < takes)); then
+    echo "soak: FAILED: $takes recordings started, $made saved"
+    fail=1
+fi
+((fail == 0)) && echo "soak: passed: ${seconds} s, $takes recordings"
+exit "$fail"
