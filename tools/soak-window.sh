@@ -56,10 +56,12 @@ exec 3>&2 2>"$work/xdotool.log" # xdotool warns about Xvfb's input focus at ever
 window="$(xdotool search --sync --pid "$player" 2>/dev/null | tail -1)"
 sleep 3
 
+# A window that is being resized or leaving full screen may refuse a command: the next one goes on.
+xdo() { xdotool "$@" || true; }
 # Places in the 1280 x 720 window (its layout is fixed at that size).
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-normal_size() { xdotool windowsize "$window" 1280 720; sleep 0.5; }
-record_button() { xdotool key --window "$window" Escape; normal_size; click 105 668; }
+click() { xdo mousemove --window "$window" "$1" "$2" click 1; }
+normal_size() { xdo windowsize "$window" 1280 720; sleep 0.5; }
+record_button() { xdo key --window "$window" Escape; normal_size; click 105 668; }
 
 start=$(date +%s)
 next_report=0
@@ -89,15 +91,15 @@ while :; do
         echo "soak: ${now} s, recording stopped"
     fi
     case $((RANDOM % 12)) in
-        0 | 1 | 2) xdotool key --window "$window" space ;;
-        3) xdotool key --window "$window" Right ;;
-        4) xdotool key --window "$window" Left ;;
+        0 | 1 | 2) xdo key --window "$window" space ;;
+        3) xdo key --window "$window" Right ;;
+        4) xdo key --window "$window" Left ;;
         5) click 480 300 ;;                           # the picture: play or pause
         6) click $((124 + RANDOM % 720)) 521 ;;       # the seek bar
-        7) xdotool windowsize "$window" $((900 + RANDOM % 900)) $((560 + RANDOM % 440)) ;;
+        7) xdo windowsize "$window" $((900 + RANDOM % 900)) $((560 + RANDOM % 440)) ;;
         8) normal_size ;;
-        9) normal_size; xdotool mousemove --window "$window" 480 300; sleep 0.3; click 830 559 ;; # full screen
-        10) xdotool key --window "$window" Escape ;;
+        9) normal_size; xdo mousemove --window "$window" 480 300; sleep 0.3; click 830 559 ;; # full screen
+        10) xdo key --window "$window" Escape ;;
         11) sleep 1 ;;
     esac
     sleep "0.$((RANDOM % 6))"

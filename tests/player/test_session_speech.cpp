@@ -52,14 +52,14 @@ struct Session {
     PlayerSession session;
     InstantEngine* engine = nullptr;
 
-    Session()
+    explicit Session(bool speechOn = true)
     {
         session.speech().setEngineFactory([this] {
             auto made = std::make_unique<InstantEngine>();
             engine = made.get();
             return made;
         });
-        session.settings()->setSpeechOn(true);
+        session.settings()->setSpeechOn(speechOn);
         session.resizeCanvas(QSizeF(640, 360));
     }
     QStringList said() const { return engine ? engine->texts() : QStringList(); }
@@ -142,14 +142,18 @@ void TestSessionSpeech::postIsReadOnce()
 
 void TestSessionSpeech::nothingIsReadWhileOff()
 {
-    Session s;
-    s.session.settings()->setSpeechOn(false);
+    Session s(false);
     QVERIFY(s.import(R"([{"body":"静か","vposMs":0}])"));
     s.session.renderer().renderFrame();
     QVERIFY(s.session.chat()->postNewComment(QStringLiteral("投稿")));
     s.settle();
     QVERIFY(!s.engine); // no engine was even made
     QCOMPARE(s.session.speech().backlog(), 0);
+
+    // Switching it on starts the synthesiser before anything is due.
+    s.session.settings()->setSpeechOn(true);
+    QVERIFY(s.engine);
+    QVERIFY(s.said().isEmpty());
 }
 
 QTEST_MAIN(TestSessionSpeech)

@@ -1,5 +1,9 @@
 #include "system_speech_engine.h"
 
+#ifdef LUMAFLUX_WITH_SPEECHD
+#include "speechd_speech_engine.h"
+#endif
+
 #include <QList>
 #include <QTextToSpeech>
 #include <QThread>
@@ -137,6 +141,9 @@ void SpeechHost::start()
 
 std::unique_ptr<SpeechEngine> createSystemSpeechEngine()
 {
+#ifdef LUMAFLUX_WITH_SPEECHD
+    return createSpeechdSpeechEngine();
+#endif
     if (QTextToSpeech::availableEngines().isEmpty())
         return nullptr;
     return std::make_unique<SystemSpeechEngine>();

@@ -30,7 +30,8 @@ inline constexpr double kEspeakMinRate = 80;
 inline constexpr double kEspeakNormalRate = 170;
 inline constexpr double kEspeakMaxRate = 449;
 
-// An engine over the system's synthesiser, or nothing when Qt has no speech
+// An engine over the system's synthesiser: speech-dispatcher's own where the
+// program is built with it (Linux), else Qt's, or nothing when Qt has no speech
 // engine. It connects on a thread of its own: speech-dispatcher takes seconds
 // to start and to list its voices, which would stall the frames. Until then it
 // is Starting; Unavailable when the connection fails.
