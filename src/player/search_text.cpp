@@ -1,61 +1,33 @@
 #include "search_text.h"
 
+#include <unicode/ustring.h>
+
 namespace lumaflux {
 
-namespace {
-
-bool isCased(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase
-        || category == QChar::Letter_Titlecase;
-}
-
-bool isCaseIgnorable(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Letter_Modifier:
-    case QChar::Symbol_Modifier: return true;
-    default: return c == u'\'' || c == u'.' || c == u':' || c == 0x00B7 || c == 0x2019;
-    }
-}
-
-// Whether the capital sigma at index i ends a word: a cased letter before it
-// and none after it (case-ignorable characters skipped on both sides).
-bool isFinalSigma(QStringView text, qsizetype i)
-{
-    qsizetype before = i - 1;
-    while (before >= 0 && isCaseIgnorable(text[before].unicode()))
-        --before;
-    if (before < 0 || !isCased(text[before].unicode()))
-        return false;
-    qsizetype after = i + 1;
-    while (after < text.size() && isCaseIgnorable(text[after].unicode()))
-        ++after;
-    return after >= text.size() || !isCased(text[after].unicode());
-}
-
-} // namespace
-
+// ICU's root lower-casing is the full, context-sensitive one a browser's
+// toLowerCase() uses: final sigma decided over whole code points, with every
+// cased and case-ignorable character of the Unicode data (ª, Ⓐ, ‘, ．, letters
+// beyond the BMP), which no per-character rule of Qt's covers.
 QString lowerCaseForSearch(QStringView text)
 {
-    if (!text.contains(QChar(0x03A3)))
-        return text.toString().toLower();
-    QString lowered;
-    lowered.reserve(text.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != QChar(0x03A3))
+    if (text.isEmpty())
+        return {};
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    QString lowered(text.size(), Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(reinterpret_cast<UChar*>(lowered.data()), int32_t(lowered.size()), source,
+            int32_t(text.size()), "", &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            lowered.resize(length); // lower-casing can lengthen a text (İ becomes i and a dot)
             continue;
-        lowered += text.mid(runStart, i - runStart).toString().toLower();
-        lowered += isFinalSigma(text, i) ? QChar(0x03C2) : QChar(0x03C3);
-        runStart = i + 1;
+        }
+        if (U_FAILURE(status))
+            return text.toString().toLower();
+        lowered.resize(length);
+        return lowered;
     }
-    lowered += text.mid(runStart).toString().toLower();
-    return lowered;
+    return text.toString().toLower();
 }
 
 } // namespace lumaflux

@@ -1,7 +1,7 @@
 #pragma once
 // Lower-casing for the comment search: the Unicode default full lower-case
-// mapping, independent of language (a capital sigma at the end of a word
-// becomes the final sigma).
+// mapping, independent of language, with its context rule (a capital sigma at
+// the end of a word becomes the final sigma).
 #include <QString>
 #include <QStringView>
 

@@ -97,6 +97,15 @@ void TestCommentTable::lowerCasingIsFullAndLanguageIndependent_data()
     QTest::newRow("dotted I") << QString::fromUtf8("İ") << QString::fromUtf8("i\u0307");
     QTest::newRow("final sigma") << QString::fromUtf8("ΟΔΟΣ ΣΑ") << QString::fromUtf8("οδος σα");
     QTest::newRow("lone sigma") << QString::fromUtf8("Σ") << QString::fromUtf8("σ");
+    // Cased and case-ignorable as the Unicode data has them, over whole code points.
+    QTest::newRow("after feminine ordinal") << QString::fromUtf8("ªΣ") << QString::fromUtf8("ªς");
+    QTest::newRow("after circled capital") << QString::fromUtf8("ⒶΣ") << QString::fromUtf8("ⓐς");
+    QTest::newRow("before left quote") << QString::fromUtf8("AΣ‘B") << QString::fromUtf8("aσ‘b");
+    QTest::newRow("after left quote") << QString::fromUtf8("A‘Σ") << QString::fromUtf8("a‘ς");
+    QTest::newRow("fullwidth stop") << QString::fromUtf8("AΣ．B") << QString::fromUtf8("aσ．b");
+    QTest::newRow("after letter beyond BMP") << QString::fromUtf8("𐐀Σ") << QString::fromUtf8("𐐨ς");
+    QTest::newRow("lone surrogate kept") << QString(QChar(0xD800)) + QString::fromUtf8("Σ")
+                                         << QString(QChar(0xD800)) + QString::fromUtf8("σ");
     QTest::newRow("full width") << QString::fromUtf8("ＡＢＣ") << QString::fromUtf8("ａｂｃ");
     QTest::newRow("kana unchanged") << QString::fromUtf8("カタカナ") << QString::fromUtf8("カタカナ");
 }
