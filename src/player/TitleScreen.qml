@@ -393,6 +393,7 @@ Rectangle {
         objectName: "fontDialog"
         property string chosenName: ""
         title: "フォントファイルを選択"
+        currentFolder: overlay.session.fontFolder
         nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)", "すべてのファイル (*)"]
         onAccepted: {
             chosenName = selectedFile.toString().split("/").pop()

@@ -190,15 +190,22 @@ static QUrl folderOf(const QString& path)
     return QUrl::fromLocalFile(QFileInfo(path).absolutePath());
 }
 
+// The user's folder of that kind; their home when it does not exist (a chooser asked
+// for a missing folder opens in the working folder instead).
 static QUrl standardFolder(QStandardPaths::StandardLocation location)
 {
     const QString folder = QStandardPaths::writableLocation(location);
-    return QUrl::fromLocalFile(folder.isEmpty() ? QDir::homePath() : folder);
+    return QUrl::fromLocalFile(folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder);
 }
 
 QUrl PlayerSession::videoFolder() const
 {
     return m_videoPath.isEmpty() ? standardFolder(QStandardPaths::MoviesLocation) : folderOf(m_videoPath);
+}
+
+QUrl PlayerSession::fontFolder() const
+{
+    return standardFolder(QStandardPaths::DocumentsLocation);
 }
 
 QUrl PlayerSession::commentFolder() const

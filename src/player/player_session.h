@@ -42,6 +42,7 @@ class PlayerSession : public QObject {
     Q_PROPERTY(QRectF frameBox READ frameBox NOTIFY frameBoxChanged)
     Q_PROPERTY(QUrl videoFolder READ videoFolder NOTIFY videoOpened)
     Q_PROPERTY(QUrl commentFolder READ commentFolder NOTIFY commentFolderChanged)
+    Q_PROPERTY(QUrl fontFolder READ fontFolder CONSTANT)
 
 public:
     explicit PlayerSession(QObject* parent = nullptr);
@@ -94,6 +95,7 @@ public:
     // the documents folder, for comment files).
     QUrl videoFolder() const;
     QUrl commentFolder() const;
+    QUrl fontFolder() const; // where the font chooser opens
     // The modal message was acknowledged.
     Q_INVOKABLE void dismissMessage();
 

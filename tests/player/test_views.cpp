@@ -10,6 +10,7 @@
 #include "media_fixtures.h"
 #include "open_window.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QLoggingCategory>
@@ -358,7 +359,8 @@ void TestViews::idleWindowDrawsOnlyAsThePageBackgroundMoves()
     QVERIFY2(paintings >= 10 && paintings <= 25, qPrintable(QString::number(paintings)));
     QVERIFY2(frames.size() > paintings, qPrintable(QString::number(frames.size())));
     QVERIFY2(wholeFrames <= paintings + 2,
-        qPrintable(QStringLiteral("%1 of %2 frames drawn whole, %3 paintings").arg(wholeFrames).arg(frames.size()).arg(paintings)));
+        qPrintable(
+            QStringLiteral("%1 of %2 frames drawn whole, %3 paintings").arg(wholeFrames).arg(frames.size()).arg(paintings)));
 }
 
 void TestViews::checkBoxLabelsInSettingsItemsAreSemiBold()
@@ -635,7 +637,16 @@ void TestViews::choosersOpenWhereTheFilesAreAndSpeakJapanese()
     QObject* videoDialog = w.window->findChild<QObject*>(QStringLiteral("videoDialog"));
     QObject* commentDialog = w.window->findChild<QObject*>(QStringLiteral("jsonFileInput"));
     const auto folder = [](QObject* dialog) { return dialog->property("currentFolder").toUrl(); };
-    QCOMPARE(folder(videoDialog), QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    // Nothing opened yet: the user's videos (documents for fonts), or their home where
+    // there is no such folder, never the folder the program was started in.
+    const auto userFolder = [](QStandardPaths::StandardLocation location) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        return QUrl::fromLocalFile(QDir(folder).exists() ? folder : QDir::homePath());
+    };
+    QCOMPARE(folder(videoDialog), userFolder(QStandardPaths::MoviesLocation));
+    QCOMPARE(folder(commentDialog), userFolder(QStandardPaths::DocumentsLocation));
+    QCOMPARE(folder(w.window->findChild<QObject*>(QStringLiteral("fontDialog"))),
+        userFolder(QStandardPaths::DocumentsLocation));
     for (QObject* dialog : {videoDialog, commentDialog})
         QCOMPARE(dialog->property("nameFilters").toStringList().last(), QStringLiteral("すべてのファイル (*)"));
 
