@@ -1,6 +1,7 @@
 #include "comment_library.h"
 
 #include "download_saver.h"
+#include "local_path.h"
 
 #include <QFile>
 #include <QPointer>
@@ -15,43 +16,42 @@ CommentLibrary::CommentLibrary(QObject* parent) : QObject(parent) { }
 void CommentLibrary::importFile(const QString& path)
 {
     startParse(
-        [path](bool& readable) {
-            QFile file(path);
-            readable = file.open(QIODevice::ReadOnly);
-            return readable ? file.readAll() : QByteArray();
+        [path](QString& unreadable) {
+            QFile file;
+            if (!openForReading(file, path, unreadable))
+                return QByteArray();
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                unreadable = file.errorString();
+            return bytes;
         },
         path);
 }
 
 void CommentLibrary::importBytes(const QByteArray& bytes)
 {
-    startParse(
-        [bytes](bool& readable) {
-            readable = true;
-            return bytes;
-        },
-        QString());
+    startParse([bytes](QString&) { return bytes; }, QString());
 }
 
-void CommentLibrary::startParse(std::function<QByteArray(bool&)> read, const QString& path)
+void CommentLibrary::startParse(std::function<QByteArray(QString&)> read, const QString& path)
 {
     const quint64 generation = ++m_importGeneration;
     ImportContext context = defaultImportContext();
     QPointer<CommentLibrary> self(this);
     QThreadPool::globalInstance()->start([self, generation, read = std::move(read), context, path] {
-        bool readable = false;
-        const QByteArray bytes = read(readable);
+        QString unreadable;
+        const QByteArray bytes = read(unreadable);
         auto result = std::make_shared<ImportResult>();
-        if (readable)
+        if (unreadable.isEmpty())
             *result = importCommentFile(bytes, context);
         QMetaObject::invokeMethod(
             self,
-            [self, generation, readable, result, path] {
+            [self, generation, unreadable, result, path] {
                 // Only the latest import counts: an older one finishing late is dropped.
                 if (!self || generation != self->m_importGeneration)
                     return;
-                if (!readable) {
-                    emit self->importUnreadable(path);
+                if (!unreadable.isEmpty()) {
+                    emit self->importUnreadable(path, unreadable);
                     return;
                 }
                 if (!result->batch) {

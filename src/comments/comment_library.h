@@ -44,12 +44,13 @@ signals:
     void commentsChanged();
     void importFailed(const QString& message);
     void importFinished(int count);
-    void importUnreadable(const QString& path);
+    void importUnreadable(const QString& path, const QString& reason);
     void exportSaved(const QString& path);
     void exportFailed(const QString& fileName, const QString& error);
 
 private:
-    void startParse(std::function<QByteArray(bool&)> read, const QString& path);
+    // read gives the file's bytes, or sets the reason it could not.
+    void startParse(std::function<QByteArray(QString&)> read, const QString& path);
     using ExportWriter = bool (*)(std::span<const Comment>, const ExportSink&);
     void saveExport(const QString& fileName, ExportWriter write, const QString& folder);
 

@@ -1,21 +1,27 @@
 #include "output_rules.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "local_path.h"
 
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumaflux {
 
 namespace {
 
-// The path with its folder's links and dots resolved (the file itself may not exist).
-QString canonicalSpelling(const QString& path)
+// The path's bytes with its folder's links and dots resolved (the file itself
+// may not exist).
+QByteArray canonicalSpelling(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + u'/' + info.fileName();
+    const QByteArray absolute = nativePath(absoluteLocalPath(path));
+    const qsizetype slash = absolute.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? absolute.left(slash) : QByteArray("/");
+    char resolved[PATH_MAX];
+    const QByteArray canonicalFolder = ::realpath(folder.constData(), resolved) ? QByteArray(resolved) : folder;
+    return canonicalFolder + '/' + absolute.mid(slash + 1);
 }
 
 } // namespace
@@ -24,8 +30,8 @@ bool isSameFile(const QString& a, const QString& b)
 {
     struct stat first { };
     struct stat second { };
-    const bool firstExists = ::stat(QFile::encodeName(a).constData(), &first) == 0;
-    const bool secondExists = ::stat(QFile::encodeName(b).constData(), &second) == 0;
+    const bool firstExists = ::stat(nativePath(a).constData(), &first) == 0;
+    const bool secondExists = ::stat(nativePath(b).constData(), &second) == 0;
     if (firstExists && secondExists)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     if (firstExists != secondExists)
@@ -35,8 +41,9 @@ bool isSameFile(const QString& a, const QString& b)
 
 QString replaceRefusal(const QString& path)
 {
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isWritable())
+    const QByteArray bytes = nativePath(path);
+    struct stat existing { };
+    if (::stat(bytes.constData(), &existing) == 0 && ::faccessat(AT_FDCWD, bytes.constData(), W_OK, AT_EACCESS) != 0)
         return QStringLiteral("Existing file %1 is not writable").arg(path);
     return {};
 }

@@ -1,6 +1,40 @@
 #include "command_line.h"
 
+#include "snapshot.h"
+
 namespace lumaflux {
+
+namespace {
+
+const QString kPlayerUsage = QStringLiteral("usage: lumaflux-radur [options] [VIDEO] [COMMENTS.json]");
+const QString kExportUsage = QStringLiteral("usage: lumaflux-radur export COMMENTS.json OUT.json|OUT.csv");
+
+CommandLine usageError(const QString& message, const QString& usage)
+{
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Error;
+    cl.error = message;
+    cl.usage = usage;
+    return cl;
+}
+
+// text in lines of at most `width` characters, each indented, broken at spaces.
+QString wrapped(const QString& text, int indent, int width)
+{
+    const QString margin(indent, u' ');
+    QString lines;
+    QString line;
+    for (const QString& word : text.split(u' ')) {
+        if (!line.isEmpty() && margin.size() + line.size() + 1 + word.size() > width) {
+            lines += margin + line + u'\n';
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return line.isEmpty() ? lines : lines + margin + line + u'\n';
+}
+
+} // namespace
 
 CommandLine parseCommandLine(const QStringList& args)
 {
@@ -24,67 +58,71 @@ CommandLine parseCommandLine(const QStringList& args)
         return cl;
     }
     if (!args.isEmpty() && args.first() == u"export") {
+        QStringList paths = args.mid(1);
+        paths.removeOne(QStringLiteral("--")); // export has no options: "--" only ends them
+        if (paths.size() != 2)
+            return usageError(QStringLiteral("export needs two paths: COMMENTS.json OUT.json|OUT.csv"), kExportUsage);
         cl.mode = CommandLine::Mode::Export;
-        if (args.size() != 3) {
-            cl.mode = CommandLine::Mode::Error;
-            cl.error = QStringLiteral("export needs two paths: COMMENTS.json OUT.json|OUT.csv");
-            return cl;
-        }
-        cl.exportInput = args[1];
-        cl.exportOutput = args[2];
+        cl.exportInput = paths[0];
+        cl.exportOutput = paths[1];
         const QString lower = cl.exportOutput.toLower();
         if (!lower.endsWith(u".json") && !lower.endsWith(u".csv")) {
-            cl.mode = CommandLine::Mode::Error;
-            cl.error = QStringLiteral("the output name must end in .json or .csv");
+            CommandLine refused = usageError(QStringLiteral("the output name must end in .json or .csv"), kExportUsage);
+            refused.exportOutput = cl.exportOutput;
+            return refused;
         }
         return cl;
     }
 
+    // A word that is not an option is a file: the first ending in .json the
+    // comments, another the video.
+    auto takeFile = [&cl](const QString& arg) {
+        if (arg.toLower().endsWith(u".json") && cl.commentsPath.isEmpty())
+            cl.commentsPath = arg;
+        else if (cl.videoPath.isEmpty())
+            cl.videoPath = arg;
+        else
+            return false;
+        return true;
+    };
+    const auto fail = [&cl](const QString& message) {
+        CommandLine failed = usageError(message, kPlayerUsage);
+        failed.videoPath = cl.videoPath;
+        failed.commentsPath = cl.commentsPath;
+        return failed;
+    };
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == u"--quit-after") {
+        if (optionsEnded || !arg.startsWith(u"--")) {
+            if (!takeFile(arg))
+                return fail(QStringLiteral("too many files: %1").arg(arg));
+        } else if (arg == u"--") { // every word after it is a file, "--name.mp4" too
+            optionsEnded = true;
+        } else if (arg == u"--quit-after") {
             bool ok = false;
             cl.quitAfterMs = i + 1 < args.size() ? args[++i].toInt(&ok) : -1;
-            if (!ok || cl.quitAfterMs < 0) {
-                cl.mode = CommandLine::Mode::Error;
-                cl.error = QStringLiteral("--quit-after needs a number of milliseconds");
-                return cl;
-            }
+            if (!ok || cl.quitAfterMs < 0)
+                return fail(QStringLiteral("--quit-after needs a number of milliseconds"));
         } else if (arg == u"--screenshot" && i + 1 < args.size()) {
             cl.screenshotPath = args[++i];
         } else if (arg == u"--window-size" && i + 1 < args.size()) {
             const QStringList parts = args[++i].split(u'x');
             const int w = parts.size() == 2 ? parts[0].toInt() : 0;
             const int h = parts.size() == 2 ? parts[1].toInt() : 0;
-            if (w <= 0 || h <= 0) {
-                cl.mode = CommandLine::Mode::Error;
-                cl.error = QStringLiteral("--window-size needs WIDTHxHEIGHT");
-                return cl;
-            }
+            if (w <= 0 || h <= 0)
+                return fail(QStringLiteral("--window-size needs WIDTHxHEIGHT"));
             cl.windowSize = QSize(w, h);
         } else if (arg == u"--frame-stats") {
             cl.frameStats = true;
         } else if (arg == u"--scene-graph") {
             cl.sceneGraph = i + 1 < args.size() ? args[++i] : QString();
-            if (cl.sceneGraph != u"auto" && cl.sceneGraph != u"software" && cl.sceneGraph != u"hardware") {
-                cl.mode = CommandLine::Mode::Error;
-                cl.error = QStringLiteral("--scene-graph needs auto, software or hardware");
-                return cl;
-            }
+            if (cl.sceneGraph != u"auto" && cl.sceneGraph != u"software" && cl.sceneGraph != u"hardware")
+                return fail(QStringLiteral("--scene-graph needs auto, software or hardware"));
         } else if (arg == u"--action" && i + 1 < args.size()) {
             cl.actions << args[++i];
-        } else if (arg.startsWith(u"--")) {
-            cl.mode = CommandLine::Mode::Error;
-            cl.error = QStringLiteral("unknown option %1").arg(arg);
-            return cl;
-        } else if (arg.toLower().endsWith(u".json") && cl.commentsPath.isEmpty()) {
-            cl.commentsPath = arg;
-        } else if (cl.videoPath.isEmpty()) {
-            cl.videoPath = arg;
         } else {
-            cl.mode = CommandLine::Mode::Error;
-            cl.error = QStringLiteral("too many files: %1").arg(arg);
-            return cl;
+            return fail(QStringLiteral("unknown option %1").arg(arg));
         }
     }
     return cl;
@@ -121,10 +159,18 @@ QString helpText()
                           "\n"
                           "  lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]\n"
                           "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"
-                          "                 [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png\n"
+                          "                 [--font FAMILYLIST] [--color #rrggbb] [--force-color]\n"
+                          "                 -o FRAME.png|FRAME.jpg\n"
                           "      Writes the frame at SECONDS with its comments, as playback from the start\n"
-                          "      would show it, without opening a window. --color is the colour of comments\n"
-                          "      that name none; --force-color gives it to every comment.\n"
+                          "      would show it, without opening a window: a PNG picture, or a JPEG one for\n"
+                          "      an OUT ending in .jpg or .jpeg. --size is a box the picture is fitted into,\n"
+                          "      its shape kept (a 16:9 video at --size 400x400 gives 400 x 225); the\n"
+                          "      default is the video's display size. --speed is the comments' speed (0.5\n"
+                          "      to 2), --outline-width 0 to 16 (default 5), --outline normal, glow, double\n"
+                          "      or shadow; --effect is one of\n"
+                          "%1"
+                          "      --color is the colour of comments that name none; --force-color gives it\n"
+                          "      to every comment.\n"
                           "      Exit status: 0 done, 1 a file could not be read or written, 2 the comment\n"
                           "      file was refused, 64 usage error.\n"
                           "\n"
@@ -135,15 +181,19 @@ QString helpText()
                           "      Writes the video with its comments drawn over it, every frame as playback\n"
                           "      from the start would show it, and the video's sound. By OUT's ending:\n"
                           "      .webm VP9 + Opus, .mp4 H.264 + AAC, .mkv H.264 + Opus; the sound is copied\n"
-                          "      when the container takes it as it is. --size and --fps default to the\n"
-                          "      video's (sides rounded down to even; 23.976, 29.97 and 59.94 are the\n"
-                          "      1000/1001 rates), --from and --to to its start and end; the look\n"
-                          "      options are the snapshot's. --crf sets the quality (lower is better;\n"
-                          "      default 21 for H.264, 33 for VP9). Progress goes to standard error. OUT\n"
-                          "      is written under a temporary name in its folder and renamed when\n"
-                          "      complete; Ctrl+C or SIGTERM ends it early with a complete shorter file\n"
-                          "      (none before the first frame); a second one ends it at once, without a\n"
-                          "      file.\n"
+                          "      when the container takes it as it is. --size is a box, as for snapshot:\n"
+                          "      the frame has the picture's shape with even sides, each rounded once to\n"
+                          "      the nearest even number within the box (a 16:9 video at --size 400x400\n"
+                          "      gives 400 x 226, an anamorphic 720 x 480 NTSC video 852 x 480 by\n"
+                          "      default). --fps defaults to the video's (23.976, 29.97 and 59.94 are the\n"
+                          "      1000/1001 rates), --from and --to to its start and end; the look options\n"
+                          "      are the snapshot's. --crf sets the quality (lower is better; default 21\n"
+                          "      for H.264, 33 for VP9); --crf 0 makes lossless H.264, in a profile (High\n"
+                          "      4:4:4 Predictive) that browsers and most phones do not play. Progress\n"
+                          "      goes to standard error. OUT is written under a temporary name in its\n"
+                          "      folder and renamed when complete; Ctrl+C or SIGTERM ends it early with a\n"
+                          "      complete shorter file (none before the first frame); a second one ends\n"
+                          "      it at once, without a file.\n"
                           "      Exit status: 0 done, 1 the video or the comment file could not be read,\n"
                           "      2 the comment file was refused, 3 OUT could not be created, 4 writing OUT\n"
                           "      failed part-way (a full disk, ...), 5 an encoder is missing or failed,\n"
@@ -153,9 +203,11 @@ QString helpText()
                           "  (whatever QT_QPA_PLATFORM says). snapshot and render refuse an output that is\n"
                           "  their video or comment file under any name (64). An output that exists keeps\n"
                           "  its permissions, and one you may not write is left alone (export and snapshot\n"
-                          "  1, render 3).\n"
+                          "  1, render 3). \"--\" ends the options: the words after it are files, even\n"
+                          "  when they begin with \"-\".\n"
                           "\n"
-                          "  lumaflux-radur --help | --version\n");
+                          "  lumaflux-radur --help | --version\n")
+        .arg(wrapped(textEffectNameList() + u'.', 8, 80));
 }
 
 } // namespace lumaflux

@@ -2,9 +2,10 @@
 // The program's command line:
 //   lumaflux-radur [VIDEO] [COMMENTS.json] [--quit-after MS]
 //   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
-//   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png
+//   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png|FRAME.jpg
 //   lumaflux-radur render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [options]
 //   lumaflux-radur --help | --version
+// "--" ends the options: every word after it is a file.
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ struct CommandLine {
     QStringList snapshotArgs; // the words after "snapshot"
     QStringList renderArgs;   // the words after "render"
     QString error;
+    QString usage; // with an error: the usage of the form it was meant for
 };
 
 // args without the program name.

@@ -1,28 +1,24 @@
 #include "export_command.h"
 
 #include "command_line.h"
+#include "command_messages.h"
 #include "comment_export.h"
 #include "comment_import.h"
 #include "comment_store.h"
 #include "download_saver.h"
+#include "local_path.h"
 #include "output_rules.h"
 
 #include <QFile>
 
-#include <cstdio>
-
 namespace lumaflux {
-
-static void printError(const QString& message)
-{
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-}
 
 int loadCommentFile(const QString& path, CommentStore& store)
 {
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
-        printError(QStringLiteral("cannot read %1: %2").arg(path, input.errorString()));
+    QFile input;
+    QString error;
+    if (!openForReading(input, path, error)) {
+        printError(QStringLiteral("cannot read %1: %2").arg(path, error));
         return kExitIoError;
     }
     ImportResult imported = importCommentFile(input.readAll(), defaultImportContext());

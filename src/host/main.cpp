@@ -4,21 +4,23 @@
 #include "app_config.h"
 #include "app_resources.h"
 #include "command_line.h"
+#include "command_messages.h"
+#include "download_saver.h"
 #include "dpi_awareness.h"
 #include "emoji_fallback.h"
 #include "export_command.h"
 #include "frame_stats.h"
 #include "keyboard_router.h"
+#include "local_path.h"
 #include "main_window.h"
 #include "player_session.h"
 #include "render_command.h"
 #include "scene_graph_choice.h"
 #include "snapshot_command.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -55,11 +57,13 @@ static void useRuntimeFolderWithoutSession()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
+// The words as texts that give back their bytes: a file name need not be
+// valid UTF-8.
 static QStringList argumentsOf(int argc, char* argv[])
 {
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << pathFromNative(argv[i]);
     return args;
 }
 
@@ -84,8 +88,8 @@ int main(int argc, char* argv[])
     case CommandLine::Mode::Help: std::fputs(helpText().toLocal8Bit().constData(), stdout); return kExitOk;
     case CommandLine::Mode::Version: std::puts("lumaflux-radur " LUMAFLUX_VERSION); return kExitOk;
     case CommandLine::Mode::Error:
-        std::fprintf(
-            stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(), helpText().toLocal8Bit().constData());
+        printError(commandLine.error + u'\n' + commandLine.usage
+            + QStringLiteral("\n\"lumaflux-radur --help\" lists every form and option."));
         return kExitUsage;
     case CommandLine::Mode::Export: {
         QCoreApplication app(argc, argv);
@@ -101,8 +105,11 @@ int main(int argc, char* argv[])
         useRuntimeFolderWithoutSession();
         QGuiApplication app(argc, argv);
         preferColourEmojiFallback(); // emoji drawn as in the window
-        return commandLine.mode == CommandLine::Mode::Render ? runRenderCommand(commandLine.renderArgs)
-                                                             : runSnapshotCommand(commandLine.snapshotArgs);
+        holdFfmpegReports();
+        const int status = commandLine.mode == CommandLine::Mode::Render ? runRenderCommand(commandLine.renderArgs)
+                                                                         : runSnapshotCommand(commandLine.snapshotArgs);
+        printFfmpegReports();
+        return status;
     }
     case CommandLine::Mode::Player: break;
     }
@@ -135,10 +142,11 @@ int main(int argc, char* argv[])
     applyPageLook();
     installQtTranslations();
     PlayerSession session;
+    // Named on the command line: a comment file that cannot be read says so.
     if (!commandLine.commentsPath.isEmpty())
-        session.importCommentFile(QUrl::fromLocalFile(QFileInfo(commandLine.commentsPath).absoluteFilePath()));
+        session.importNamedCommentFile(absoluteLocalPath(commandLine.commentsPath));
     if (!commandLine.videoPath.isEmpty())
-        session.openVideo(QUrl::fromLocalFile(QFileInfo(commandLine.videoPath).absoluteFilePath()));
+        session.openVideoFile(absoluteLocalPath(commandLine.videoPath));
 
     AppConfig windowConfig = config;
     if (commandLine.windowSize.isValid())
@@ -190,8 +198,13 @@ int main(int argc, char* argv[])
         QQuickWindow* quickWindow = window.window;
         const QString screenshot = commandLine.screenshotPath;
         QTimer::singleShot(commandLine.quitAfterMs, quickWindow, [quickWindow, screenshot] {
-            if (!screenshot.isEmpty() && !quickWindow->grabWindow().save(screenshot))
-                std::fprintf(stderr, "cannot write %s\n", screenshot.toLocal8Bit().constData());
+            if (!screenshot.isEmpty()) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!quickWindow->grabWindow().save(&buffer, "PNG") || !writeFileAtomically(screenshot, png).ok)
+                    printError(QStringLiteral("cannot write %1").arg(screenshot));
+            }
             quickWindow->close();
         });
     }

@@ -1,10 +1,12 @@
 #include "render_command.h"
 
 #include "command_line.h"
+#include "command_messages.h"
 #include "comment_store.h"
 #include "export_command.h"
 #include "frame_composer.h"
 #include "frame_feed.h"
+#include "local_path.h"
 #include "media_source.h"
 #include "movie_writer.h"
 #include "output_rules.h"
@@ -12,15 +14,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QThread>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <algorithm>
 #include <atomic>
@@ -44,11 +40,6 @@ using recording::MovieContainer;
 using recording::MovieWriter;
 
 namespace {
-
-void printError(const QString& message)
-{
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
 
 // Ctrl+C and SIGTERM. The first asks the render to stop after the frame in hand
 // and says so; while there is no frame to keep yet (reading the inputs,
@@ -99,7 +90,7 @@ public:
         g_stop.phase.store(OutputPhase::Preparing);
         // On a terminal the progress line has no line end yet.
         g_stop.stopping = QByteArray(isatty(STDERR_FILENO) ? "\n" : "") + "stopping…\n";
-        g_stop.notWritten = QStringLiteral("interrupted: %1 was not written\n").arg(outputPath).toLocal8Bit();
+        g_stop.notWritten = nativePath(QStringLiteral("interrupted: %1 was not written\n").arg(outputPath));
         struct sigaction action { };
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
@@ -119,7 +110,7 @@ public:
     void writingTo(const QString& tempPath)
     {
         g_stop.phase.store(OutputPhase::Preparing); // the handler leaves the path alone while it changes
-        g_stop.tempPath = QFile::encodeName(tempPath);
+        g_stop.tempPath = nativePath(tempPath);
         g_stop.phase.store(OutputPhase::Writing);
     }
     // The file was renamed into place or removed.
@@ -138,11 +129,46 @@ private:
 // converts them at the frame's size on its own thread; drawing copies rows.
 class FedPictures final : public PictureSource {
 public:
-    explicit FedPictures(media::FrameFeed& feed) : m_feed(feed) { }
-    QSize naturalSize() const override { return m_feed.naturalSize(); }
+    FedPictures(media::FrameFeed& feed, QSize frameSize) : m_feed(feed), m_frameSize(frameSize) { }
+    // The pictures fill the frame: the frame has the picture's shape, up to the rounding of its sides.
+    QSize naturalSize() const override { return m_frameSize; }
     double duration() const override { return m_feed.duration(); }
+    // Lines the pictures up with the movie's frames (frameSeconds apart from
+    // `from` on). Taken at the frames' own times, a source whose pictures start
+    // later than its sound (WebM and Matroska files start them after the sound
+    // codec's delay) shows each picture up to a frame late. The pictures are
+    // taken instead on a grid through the first picture at or after `from`,
+    // moved by whole frames to within half a frame of `from`, when that is
+    // nearer than the picture shown at `from` itself; comments and sound keep
+    // the movie's own times.
+    void alignTo(double from, double frameSeconds)
+    {
+        if (m_current.image.isNull() && !pull(m_current))
+            return;
+        double first = m_current.seconds;
+        while (first < from - kTimeMargin) {
+            if (!m_haveNext)
+                m_haveNext = pull(m_next);
+            if (!m_haveNext)
+                return; // nothing from `from` on: nothing to line up with
+            first = m_next.seconds;
+            if (first >= from - kTimeMargin)
+                break;
+            m_current = std::move(m_next);
+            m_haveNext = false;
+        }
+        if (!std::isfinite(first))
+            return;
+        // How long the picture shown at `from` has been shown (none: forever late).
+        const bool shownAtFrom = m_current.seconds <= from + kTimeMargin && std::isfinite(m_current.seconds);
+        const double lateAtFrom = shownAtFrom ? from - m_current.seconds : std::numeric_limits<double>::infinity();
+        const double offset = std::remainder(first - from, frameSeconds);
+        if (std::abs(offset) < lateAtFrom - kTimeMargin)
+            m_offset = offset;
+    }
     bool seek(double seconds) override
     {
+        seconds += m_offset;
         if (m_current.image.isNull() && !pull(m_current))
             return false;
         for (;;) {
@@ -174,6 +200,8 @@ public:
     bool ended() const { return m_ended && !m_haveNext; }
 
 private:
+    static constexpr double kTimeMargin = 1e-4; // time-base rounding
+
     bool pull(media::FrameFeed::Picture& picture)
     {
         if (m_ended)
@@ -186,9 +214,11 @@ private:
     }
 
     media::FrameFeed& m_feed;
+    QSize m_frameSize;
     media::FrameFeed::Picture m_current, m_next;
     bool m_haveNext = false;
     bool m_ended = false;
+    double m_offset = 0; // picture time minus movie time
 };
 
 // Composed pictures on their way to the encoder.
@@ -253,15 +283,29 @@ AVRational frameRateFor(double fps)
     return av_d2q(fps, 1001000);
 }
 
-// 4:2:0 pictures have even sides: frames are composed at the even size the
-// movie has, so that nothing is resampled on the way to the encoder.
-QSize evenFrameSize(QSize asked, QSize natural)
+// Sides rounded once to an even number (4:2:0 pictures have even sides), the
+// nearest one that stays within `limit`.
+int evenSide(double exact, int limit)
 {
-    const QSize size = !asked.isEmpty() ? asked : natural;
-    if (size.isEmpty())
-        return size; // the composer's own default
-    return QSize(std::max(2, size.width() & ~1), std::max(2, size.height() & ~1));
+    const int nearest = 2 * int(std::floor(exact / 2 + 0.5));
+    return std::max(2, std::min(nearest, limit & ~1));
 }
+
+} // namespace
+
+QSize movieFrameSize(QSize asked, QSize natural)
+{
+    if (natural.isEmpty())
+        return asked.isEmpty() ? QSize(1280, 720)
+                               : QSize(evenSide(asked.width(), asked.width()), evenSide(asked.height(), asked.height()));
+    const QSize box = !asked.isEmpty() ? asked : natural;
+    const double aspect = double(natural.width()) / natural.height();
+    if (aspect > double(box.width()) / box.height())
+        return QSize(evenSide(box.width(), box.width()), evenSide(box.width() / aspect, box.height()));
+    return QSize(evenSide(box.height() * aspect, box.width()), evenSide(box.height(), box.height()));
+}
+
+namespace {
 
 QString clockText(double seconds)
 {
@@ -330,7 +374,7 @@ int exitCodeFor(MovieWriter::Failure failure)
 mode_t outputMode(const QString& outputPath)
 {
     struct stat existing { };
-    if (::stat(QFile::encodeName(outputPath).constData(), &existing) == 0)
+    if (::stat(nativePath(outputPath).constData(), &existing) == 0)
         return existing.st_mode & 0777;
     const mode_t mask = umask(0);
     umask(mask);
@@ -342,19 +386,21 @@ mode_t outputMode(const QString& outputPath)
 // The stop signals learn its name before it exists, so that an early end
 // never leaves it behind. Returns its path, or an empty text with the reason
 // in `error`.
-QString createPartFile(const QFileInfo& out, StopSignals& stopSignals, QString& error)
+QString createPartFile(const QString& outputPath, StopSignals& stopSignals, QString& error)
 {
-    const mode_t mode = outputMode(out.filePath());
+    const mode_t mode = outputMode(outputPath);
+    const QString absolute = absoluteLocalPath(outputPath);
+    const qsizetype slash = absolute.lastIndexOf(u'/');
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = QStringLiteral("%1/.%2.%3.part")
-                                 .arg(out.absolutePath(), out.fileName())
+                                 .arg(absolute.left(slash), absolute.mid(slash + 1))
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         stopSignals.writingTo(path);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
+            error = systemErrorText(errno);
             stopSignals.done();
             return {};
         }
@@ -455,7 +501,9 @@ int runRenderCommand(const QStringList& args)
     if (const int refused = refuseOutputOverInput(options.outputPath, {options.videoPath, options.commentsPath}))
         return refused;
     const MovieContainer container = *recording::movieContainerFor(options.outputPath);
-    av_log_set_level(AV_LOG_ERROR);              // the encoders' reports would drown the progress line
+    if (options.crf == 0 && container != MovieContainer::WebM)
+        printError(QStringLiteral("note: --crf 0 makes lossless H.264 (the High 4:4:4 Predictive profile), "
+                                  "which browsers and most phones do not play"));
     StopSignals stopSignals(options.outputPath); // from here on, Ctrl+C leaves no temporary file behind
 
     CommentStore store;
@@ -485,14 +533,16 @@ int runRenderCommand(const QStringList& args)
         ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3)))
         : 0;
 
-    FedPictures pictures(feed);
-    FrameComposer composer(pictures, store, options.settings, evenFrameSize(options.size, feed.naturalSize()));
-    feed.start(composer.frameSize()); // the picture fills the whole frame
+    const QSize frameSize = movieFrameSize(options.size, feed.naturalSize());
+    FedPictures pictures(feed, frameSize);
+    FrameComposer composer(pictures, store, options.settings, frameSize);
+    feed.start(frameSize); // the picture fills the whole frame
+    pictures.alignTo(options.from, double(rate.den) / rate.num);
 
     // The file is written under a temporary name in the output's folder and
     // renamed into place once complete.
-    const QFileInfo outInfo(options.outputPath);
-    if (outInfo.isDir()) {
+    struct stat outInfo { };
+    if (::stat(nativePath(options.outputPath).constData(), &outInfo) == 0 && S_ISDIR(outInfo.st_mode)) {
         printError(QStringLiteral("cannot write %1: it is a folder").arg(options.outputPath));
         return kExitCannotCreate;
     }
@@ -501,13 +551,13 @@ int runRenderCommand(const QStringList& args)
         return kExitCannotCreate;
     }
     QString createError;
-    const QString tempPath = createPartFile(outInfo, stopSignals, createError);
+    const QString tempPath = createPartFile(options.outputPath, stopSignals, createError);
     if (tempPath.isEmpty()) {
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, createError));
         return kExitCannotCreate;
     }
     auto removeTemp = [&] {
-        QFile::remove(tempPath);
+        ::unlink(nativePath(tempPath).constData());
         stopSignals.done();
     };
 
@@ -582,8 +632,8 @@ int runRenderCommand(const QStringList& args)
         printError(QStringLiteral("interrupted: %1 was not written").arg(options.outputPath));
         return kExitInterrupted;
     }
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(options.outputPath).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (std::rename(nativePath(tempPath).constData(), nativePath(options.outputPath).constData()) != 0) {
+        const QString reason = systemErrorText(errno);
         removeTemp();
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, reason));
         return kExitWriteFailed;

@@ -17,7 +17,7 @@ struct RenderOptions {
     QString videoPath;
     QString commentsPath;
     QString outputPath;
-    QSize size;              // empty: the video's display size
+    QSize size;              // the box the frame fits in; empty: the video's display size
     double fps = 0;          // 0: the video's frame rate
     double from = 0;         // seconds of the video
     double to = -1;          // -1: the video's end
@@ -30,6 +30,12 @@ struct RenderOptions {
 RenderOptions parseRenderArguments(const QStringList& args);
 
 QString renderUsage();
+
+// The movie's frame size: the picture's shape (its natural size, with the
+// sample aspect ratio and rotation applied) fitted into `asked` (or into the
+// natural size itself), each side rounded once to the nearest even number
+// within that box. The picture fills the frame.
+QSize movieFrameSize(QSize asked, QSize natural);
 
 // One progress report: "41% 123/300 frames, 57.2 fps, 1.91x real time, 0:03 left".
 // total 0: the length is not known (no percent, no time left).

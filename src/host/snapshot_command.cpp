@@ -1,24 +1,24 @@
 #include "snapshot_command.h"
 
 #include "command_line.h"
+#include "command_messages.h"
 #include "comment_store.h"
 #include "download_saver.h"
 #include "export_command.h"
 #include "media_frame_reader.h"
 #include "snapshot.h"
 
+#include <QBuffer>
+#include <QImageWriter>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace lumaflux {
 
 namespace {
 
-void printError(const QString& message)
-{
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
+constexpr int kJpegQuality = 92;
 
 // The snapshot's pictures come straight from the decoder. Past the end the
 // picture is the last one: the reader is sent no further than the end, which
@@ -39,6 +39,25 @@ private:
     MediaFrameReader& m_reader;
 };
 
+// The picture file's bytes, in the format OUT's ending names: PNG, or JPEG
+// (without transparency: what the picture does not cover is black). Encoded in
+// memory, so that a full disk is told by the writing alone.
+QByteArray encodedPicture(const QImage& frame, const QString& outputPath, QString& error)
+{
+    const bool jpeg = snapshotFormatFor(outputPath) == SnapshotFormat::Jpeg;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
+    if (jpeg)
+        writer.setQuality(kJpegQuality);
+    if (!writer.write(jpeg ? frame.convertToFormat(QImage::Format_RGB32) : frame)) {
+        error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
 } // namespace
 
 int runSnapshotCommand(const QStringList& args)
@@ -50,6 +69,10 @@ int runSnapshotCommand(const QStringList& args)
     }
     if (const int refused = refuseOutputOverInput(options.outputPath, {options.videoPath, options.commentsPath}))
         return refused;
+    if (!snapshotFormatFor(options.outputPath)) { // after the refusal above, which says more
+        printError(QStringLiteral("the output name must end in .png, .jpg or .jpeg\n") + snapshotUsage());
+        return kExitUsage;
+    }
 
     CommentStore store;
     if (const int failed = loadCommentFile(options.commentsPath, store))
@@ -63,8 +86,13 @@ int runSnapshotCommand(const QStringList& args)
     DecodedPictures pictures(reader);
     const QImage frame = renderSnapshot(pictures, store, options.settings, options.atSeconds, options.size);
 
-    const SaveResult saved = writeFileAtomically(
-        options.outputPath, [&frame](QIODevice& file) { return frame.save(&file, "PNG"); });
+    QString encodeError;
+    const QByteArray picture = encodedPicture(frame, options.outputPath, encodeError);
+    if (picture.isEmpty()) {
+        printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, encodeError));
+        return kExitIoError;
+    }
+    const SaveResult saved = writeFileAtomically(options.outputPath, picture);
     if (!saved.ok) {
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, saved.error));
         return kExitIoError;

@@ -1,5 +1,7 @@
 #include "player_session.h"
 
+#include "local_path.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -57,6 +59,12 @@ PlayerSession::PlayerSession(QObject* parent)
     // Every store change refreshes the table and the header counts.
     connect(&m_library, &CommentLibrary::commentsChanged, &m_table, &CommentTableModel::renderTable);
     connect(&m_library, &CommentLibrary::importFailed, this, &PlayerSession::showMessage);
+    connect(&m_library, &CommentLibrary::importUnreadable, this, [this](const QString& path, const QString& reason) {
+        if (!m_namedImport)
+            return;
+        std::fprintf(stderr, "cannot read %s: %s\n", nativePath(path).constData(), nativePath(reason).constData());
+        showMessage(kImportFailedMessage);
+    });
     connect(&m_library, &CommentLibrary::exportSaved, this,
         [this](const QString& path) { showNotice(QStringLiteral("保存しました: %1").arg(path)); });
     connect(&m_library, &CommentLibrary::exportFailed, this, [this](const QString& name, const QString& error) {
@@ -224,7 +232,12 @@ void PlayerSession::openVideo(const QUrl& file)
 {
     if (file.isEmpty())
         return; // nothing chosen: nothing changes
-    m_videoPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    openVideoFile(file.isLocalFile() ? file.toLocalFile() : file.toString());
+}
+
+void PlayerSession::openVideoFile(const QString& path)
+{
+    m_videoPath = path;
     m_renderer.onMediaOpened();
     m_videoOpenedOk = false;
     m_player.setSource(m_videoPath);
@@ -252,7 +265,17 @@ void PlayerSession::importCommentFile(const QUrl& file)
 {
     if (file.isEmpty())
         return; // the chooser was cancelled
+    // A file the chooser could not read changes nothing, silently.
+    m_namedImport = false;
     m_commentPath = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    emit commentFolderChanged();
+    m_library.importFile(m_commentPath);
+}
+
+void PlayerSession::importNamedCommentFile(const QString& path)
+{
+    m_namedImport = true;
+    m_commentPath = path;
     emit commentFolderChanged();
     m_library.importFile(m_commentPath);
 }

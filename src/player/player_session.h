@@ -80,6 +80,11 @@ public:
     // File actions of the controls row.
     Q_INVOKABLE void openVideo(const QUrl& file);
     Q_INVOKABLE void importCommentFile(const QUrl& file);
+    // The same for files named on the command line, by paths whose names need
+    // not be valid UTF-8 (local_path.h). A comment file that cannot be read
+    // shows the import's failure message: someone typed its name.
+    void openVideoFile(const QString& path);
+    void importNamedCommentFile(const QString& path);
     // Files dropped on the window: the first .json file is imported as the
     // import button would, the first other file opened as the video chooser
     // would; both when both are there. Anything but local files is ignored.
@@ -142,6 +147,7 @@ private:
     QString m_noticeText;
     QString m_videoPath;
     QString m_commentPath;        // the comment file last chosen
+    bool m_namedImport = false;   // the latest import is of a file named on the command line
     bool m_videoOpenedOk = false; // the open video's metadata has arrived
     QTimer m_noticeTimer;
 };

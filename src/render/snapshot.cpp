@@ -33,6 +33,14 @@ private:
 
 } // namespace
 
+QString textEffectNameList()
+{
+    QStringList names;
+    for (int effect = int(TextEffect::None); effect <= int(TextEffect::AllAround360); ++effect)
+        names << textEffectName(TextEffect(effect));
+    return names.join(QStringLiteral(", "));
+}
+
 bool readOptionNumber(const QString& text, double& value)
 {
     bool ok = false;
@@ -44,7 +52,7 @@ QString snapshotUsage()
 {
     return QStringLiteral("snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X] [--outline-width N]\n"
                           "         [--outline normal|glow|double|shadow] [--effect EFFECT] [--font FAMILYLIST]\n"
-                          "         [--color #rrggbb] [--force-color] -o FRAME.png");
+                          "         [--color #rrggbb] [--force-color] -o FRAME.png|FRAME.jpg");
 }
 
 bool applyFrameOption(const QString& name, const QString& value, ViewerSettings& settings, QSize& size, QString& error)
@@ -78,7 +86,7 @@ bool applyFrameOption(const QString& name, const QString& value, ViewerSettings&
         settings.outlineStyle = outlineStyleFromName(value);
     } else if (name == u"--effect") {
         if (textEffectName(textEffectFromName(value)) != value)
-            return failOption(QStringLiteral("unknown --effect %1").arg(value));
+            return failOption(QStringLiteral("unknown --effect %1 (the effects: %2)").arg(value, textEffectNameList()));
         settings.textEffect = textEffectFromName(value);
     } else if (name == u"--color") {
         static const QRegularExpression hex(QStringLiteral("^#[0-9a-fA-F]{6}$"));
@@ -98,10 +106,15 @@ bool applyFrameOption(const QString& name, const QString& value, ViewerSettings&
 QString walkFrameArguments(const QStringList& args, ViewerSettings& settings, QSize& size, QStringList& positional,
     const std::function<QString(const QString& name, const QString& value)>& other)
 {
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (!arg.startsWith(u'-') || arg == u"-") {
+        if (optionsEnded || !arg.startsWith(u'-') || arg == u"-") {
             positional << arg;
+            continue;
+        }
+        if (arg == u"--") { // every word after it is a file, "-name.mp4" too
+            optionsEnded = true;
             continue;
         }
         if (arg == u"--force-color") { // the one option without a value
@@ -118,6 +131,16 @@ QString walkFrameArguments(const QStringList& args, ViewerSettings& settings, QS
             return error;
     }
     return {};
+}
+
+std::optional<SnapshotFormat> snapshotFormatFor(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (lower.endsWith(u".png"))
+        return SnapshotFormat::Png;
+    if (lower.endsWith(u".jpg") || lower.endsWith(u".jpeg"))
+        return SnapshotFormat::Jpeg;
+    return std::nullopt;
 }
 
 SnapshotOptions parseSnapshotArguments(const QStringList& args)
@@ -153,7 +176,7 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
     if (!haveAt)
         return fail(QStringLiteral("--at is missing"));
     if (o.outputPath.isEmpty())
-        return fail(QStringLiteral("-o FRAME.png is missing"));
+        return fail(QStringLiteral("-o FRAME.png|FRAME.jpg is missing"));
     return o;
 }
 

@@ -4,7 +4,7 @@
 // start, written without a window.
 //   snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]
 //            [--outline-width N] [--outline STYLE] [--effect EFFECT]
-//            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png
+//            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png|FRAME.jpg
 #include "comment_store.h"
 #include "frame_composer.h"
 #include "viewer_settings.h"
@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace lumaflux {
 
@@ -30,6 +31,10 @@ struct SnapshotOptions {
     bool ok() const { return error.isEmpty(); }
 };
 
+// The picture file the output's ending names (.png; .jpg or .jpeg), any case.
+enum class SnapshotFormat { Png, Jpeg };
+std::optional<SnapshotFormat> snapshotFormatFor(const QString& path);
+
 // Parses the arguments that follow the word "snapshot".
 SnapshotOptions parseSnapshotArguments(const QStringList& args);
 
@@ -42,11 +47,14 @@ QString snapshotUsage();
 // value is unusable.
 bool applyFrameOption(const QString& name, const QString& value, ViewerSettings& settings, QSize& size, QString& error);
 
+// The names --effect takes, "none, rainbow, ..., allaround360".
+QString textEffectNameList();
+
 // An option's number: true when the text is a finite number.
 bool readOptionNumber(const QString& text, double& value);
 
 // Walks the arguments of the snapshot or the render command: words that are not
-// options go to `positional`, --force-color and the frame options above are
+// options, and every word after "--", go to `positional`, --force-color and the frame options above are
 // applied here, and every other option (with the word after it as its value)
 // goes to `other`, which returns an error text (empty when it took the option).
 // Returns the first error, or an empty text.

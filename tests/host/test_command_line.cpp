@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "render_command.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace lumaflux;
@@ -14,6 +15,9 @@ private slots:
     void renderOptions_data();
     void renderOptions();
     void renderProgress();
+    void movieFrameSizes_data();
+    void movieFrameSizes();
+    void helpListsTheEffects();
 };
 
 void TestCommandLine::forms_data()
@@ -87,6 +91,17 @@ void TestCommandLine::forms_data()
                             << int(CommandLine::Mode::Render) << ""
                             << ""
                             << "";
+    // "--" ends the options: names that begin with dashes are files.
+    QTest::newRow("files after --") << QStringList{"--frame-stats", "--", "--help.mp4", "-c.json"} << player
+                                    << "--help.mp4"
+                                    << "-c.json"
+                                    << "";
+    QTest::newRow("-- alone") << QStringList{"--"} << player << ""
+                              << ""
+                              << "";
+    QTest::newRow("export after --") << QStringList{"export", "--", "-in.json", "-out.csv"} << exportMode << ""
+                                     << ""
+                                     << "-out.csv";
 }
 
 void TestCommandLine::forms()
@@ -97,8 +112,13 @@ void TestCommandLine::forms()
     QTEST(cl.videoPath, "video");
     QTEST(cl.commentsPath, "comments");
     QTEST(cl.exportOutput, "out");
-    if (cl.mode == CommandLine::Mode::Error)
+    if (cl.mode == CommandLine::Mode::Error) { // the message and its form's usage, not the whole help
         QVERIFY(!cl.error.isEmpty());
+        QVERIFY(cl.usage.startsWith(
+            args.value(0) == u"export" ? u"usage: lumaflux-radur export" : u"usage: lumaflux-radur [options]"));
+    }
+    if (cl.mode == CommandLine::Mode::Export)
+        QCOMPARE(cl.exportInput, args.value(1) == u"--" ? args.value(2) : args.value(1));
     if (args == QStringList{"--quit-after", "300"})
         QCOMPARE(cl.quitAfterMs, 300);
     if (args.contains(QStringLiteral("--frame-stats")))
@@ -128,6 +148,9 @@ void TestCommandLine::renderOptions_data()
                                              << "unknown --effect";
     QTest::newRow("snapshot's own option") << files + QStringList{"-o", "out.mp4", "--at", "3"} << "unknown option";
     QTest::newRow("value missing") << files + QStringList{"-o", "out.mp4", "--fps"} << "needs a value";
+    QTest::newRow("files after --") << QStringList{"-o", "out.mp4", "--", "-v.mp4", "--c.json"} << "";
+    QTest::newRow("an option after --") << QStringList{"-o", "out.mp4", "--", "v.mp4", "c.json", "--fps"}
+                                        << "a video and a comment file";
 }
 
 void TestCommandLine::renderOptions()
@@ -136,6 +159,10 @@ void TestCommandLine::renderOptions()
     QFETCH(QString, error);
     const RenderOptions o = parseRenderArguments(args);
     QVERIFY2(error.isEmpty() ? o.ok() : o.error.contains(error), qPrintable(o.error));
+    if (QTest::currentDataTag() == QByteArrayLiteral("files after --")) {
+        QCOMPARE(o.videoPath, QStringLiteral("-v.mp4"));
+        QCOMPARE(o.commentsPath, QStringLiteral("--c.json"));
+    }
     if (QTest::currentDataTag() == QByteArrayLiteral("every option")) {
         QCOMPARE(o.videoPath, QStringLiteral("v.mp4"));
         QCOMPARE(o.commentsPath, QStringLiteral("c.json"));
@@ -158,11 +185,48 @@ void TestCommandLine::renderOptions()
 void TestCommandLine::renderProgress()
 {
     // 120 of 300 frames at 30 fps in 2 s: 60 frames a second, twice real time, 3 s to go.
-    QCOMPARE(renderProgressText(120, 300, 2.0, 30), QStringLiteral("40% 120/300 frames, 60.0 fps, 2.00x real time, 0:03 left"));
+    QCOMPARE(renderProgressText(120, 300, 2.0, 30),
+        QStringLiteral("40% 120/300 frames, 60.0 fps, 2.00x real time, 0:03 left"));
     QCOMPARE(renderProgressText(0, 300, 0, 30), QStringLiteral("0% 0/300 frames, 0.0 fps, 0.00x real time"));
     QCOMPARE(renderProgressText(90000, 0, 1000, 25), QStringLiteral("90000 frames, 90.0 fps, 3.60x real time"));
     QCOMPARE(renderProgressText(1, 100000, 1, 25),
         QStringLiteral("0% 1/100000 frames, 1.0 fps, 0.04x real time, 27:46:39 left"));
+}
+
+void TestCommandLine::movieFrameSizes_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("natural"); // with the sample aspect ratio applied
+    QTest::addColumn<QSize>("frame");
+    QTest::newRow("the video's own size") << QSize() << QSize(1920, 1080) << QSize(1920, 1080);
+    QTest::newRow("odd sides, rounded down") << QSize() << QSize(853, 481) << QSize(852, 480);
+    // 720 x 480 at 32:27 shows 853.3 x 480 (853 x 480 whole): once, not twice rounded.
+    QTest::newRow("anamorphic NTSC") << QSize() << QSize(853, 480) << QSize(852, 480);
+    QTest::newRow("anamorphic NTSC into its own box") << QSize(852, 480) << QSize(853, 480) << QSize(852, 480);
+    QTest::newRow("a square box") << QSize(400, 400) << QSize(320, 180) << QSize(400, 226);
+    QTest::newRow("a wide box") << QSize(1280, 720) << QSize(640, 480) << QSize(960, 720);
+    QTest::newRow("odd box") << QSize(161, 91) << QSize(320, 180) << QSize(160, 90);
+    QTest::newRow("portrait, rotated") << QSize(1280, 720) << QSize(1080, 1920) << QSize(406, 720);
+    QTest::newRow("tiny") << QSize(1, 1) << QSize(320, 180) << QSize(2, 2);
+    QTest::newRow("no picture size") << QSize() << QSize() << QSize(1280, 720);
+    QTest::newRow("no picture size, a box") << QSize(641, 361) << QSize() << QSize(640, 360);
+}
+
+void TestCommandLine::movieFrameSizes()
+{
+    QFETCH(QSize, asked);
+    QFETCH(QSize, natural);
+    QTEST(movieFrameSize(asked, natural), "frame");
+}
+
+void TestCommandLine::helpListsTheEffects()
+{
+    const QString help = helpText();
+    for (const char* effect : {"none", "rainbow", "typewriter", "bounce", "rotate", "shake", "pulse", "wave", "blink",
+             "glitch", "neon", "zoomin", "fadein", "allaround", "allaround360"})
+        QVERIFY2(help.contains(QRegularExpression(QStringLiteral("\\b%1[,.]").arg(QLatin1String(effect)))), effect);
+    for (const QString& line : help.split(u'\n'))
+        QVERIFY2(line.size() <= 100, qPrintable(line));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

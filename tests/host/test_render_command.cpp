@@ -5,20 +5,26 @@
 #include "media_frame_reader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace lumaflux;
@@ -33,6 +39,13 @@ private slots:
     void silentVideoGivesSilentMovie();
     void oddSizeAndNtscRate();
     void namesThatLookLikeProtocolsAreFiles();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void picturesLineUpWithTheSound_data();
+    void picturesLineUpWithTheSound();
+    void snapshotWritesTheFormatItsNameSays();
+    void messagesComeBeforeFfmpegsAndNameTheCause_data();
+    void messagesComeBeforeFfmpegsAndNameTheCause();
     void ctrlCLeavesNoBrokenFile();
     void secondSignalLeavesNoTemporaryFile_data();
     void secondSignalLeavesNoTemporaryFile();
@@ -244,6 +257,96 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs the program with words given as bytes (QProcess would turn a name that
+// is not valid UTF-8 into another one) in `folder`.
+Run runWithBytes(const QList<QByteArray>& args, const QByteArray& folder)
+{
+    QTemporaryDir outputs;
+    const QByteArray out = QFile::encodeName(outputs.filePath("out")), err = QFile::encodeName(outputs.filePath("err"));
+    const QByteArray program(LUMAFLUX_PROGRAM);
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (const QByteArray& arg : args)
+        argv.push_back(const_cast<char*>(arg.constData()));
+    argv.push_back(nullptr);
+    QList<QByteArray> environment;
+    for (const QString& entry : environmentFor(Machine::Offscreen).toStringList())
+        environment << entry.toUtf8();
+    std::vector<char*> envp;
+    for (QByteArray& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) { // only what is safe between fork and exec
+        const int outFd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0 || ::chdir(folder.constData()) != 0)
+            ::_exit(98);
+        ::execve(program.constData(), argv.data(), envp.data());
+        ::_exit(99);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (clock.elapsed() > 60000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return {-1, readFile(QFile::decodeName(out)), readFile(QFile::decodeName(err))};
+        }
+        QThread::msleep(20);
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(QFile::decodeName(out)),
+        readFile(QFile::decodeName(err))};
+}
+
+// The names in a folder as the file system has them.
+QSet<QByteArray> namesIn(const QByteArray& folder)
+{
+    QSet<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names << name;
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+bool copyTo(const QString& from, const QByteArray& to)
+{
+    const QByteArray bytes = readFile(from);
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+QByteArray readBytes(const QByteArray& path)
+{
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+// Removes a folder whose names QTemporaryDir cannot spell.
+void removeByBytes(const QByteArray& folder)
+{
+    for (const QByteArray& name : namesIn(folder)) {
+        const QByteArray path = folder + '/' + name;
+        if (::unlink(path.constData()) != 0)
+            removeByBytes(path);
+    }
+    ::rmdir(folder.constData());
+}
+
 // Temporary files the render might have left beside its output.
 QStringList leftovers(const QString& folder)
 {
@@ -383,6 +486,21 @@ void TestRenderCommand::oddSizeAndNtscRate()
     QCOMPARE(p.size, QSize(160, 90));
     QCOMPARE(p.frameRate, QStringLiteral("30000/1001"));
     QCOMPARE(p.videoFrames, 30);
+
+    // Anamorphic NTSC (720 x 480 shown as 853.3 x 480) is 852 x 480, its sides rounded once.
+    const QString anamorphic = m_dir.filePath("ntsc-dvd.mp4");
+    test::TestVideoOptions options;
+    options.width = 720;
+    options.height = 480;
+    options.sarNum = 32;
+    options.sarDen = 27;
+    options.seconds = 0.4;
+    options.audioCodec.clear();
+    QVERIFY(test::makeTestVideo(anamorphic, options));
+    const QString wide = m_dir.filePath("ntsc-wide.mp4");
+    const Run widened = runProgram({"render", anamorphic, m_none, "-o", wide});
+    QVERIFY2(widened.exitCode == 0, widened.err.constData());
+    QCOMPARE(probe(wide).size, QSize(852, 480));
 }
 
 void TestRenderCommand::namesThatLookLikeProtocolsAreFiles()
@@ -398,6 +516,246 @@ void TestRenderCommand::namesThatLookLikeProtocolsAreFiles()
         {"render", "clip:1.mp4", m_none, "--to", "1", "-o", "clip-render.mp4"}, Machine::Offscreen, m_dir.path());
     QVERIFY2(render.exitCode == 0, render.err.constData());
     QCOMPARE(probe(m_dir.filePath("clip-render.mp4")).videoFrames, 25);
+}
+
+void TestRenderCommand::namesThatAreNotUtf8_data()
+{
+    // Names in Shift_JIS, as old archives have them: テスト.mp4, コメント.json, 出力.*
+    const QByteArray video("\x83\x65\x83\x58\x83\x67.mp4"), comments("\x83\x52\x83\x81\x83\x93\x83\x67.json");
+    const QByteArray out("\x8f\x6f\x97\xcd");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("video"); // empty: export
+    QTest::addColumn<QByteArray>("comments");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<bool>("inShiftJisFolder"); // run in a folder with such a name, the names relative
+    QTest::newRow("export, comment file")
+        << QByteArray("export") << QByteArray() << comments << QByteArray("o.json") << false;
+    QTest::newRow("export, JSON output") << QByteArray("export") << QByteArray() << QByteArray("c.json")
+                                         << out + ".json" << false;
+    QTest::newRow("export, CSV output") << QByteArray("export") << QByteArray() << QByteArray("c.json") << out + ".csv"
+                                        << false;
+    QTest::newRow("snapshot, video") << QByteArray("snapshot") << video << QByteArray("c.json") << QByteArray("o.png")
+                                     << false;
+    QTest::newRow("snapshot, comment file")
+        << QByteArray("snapshot") << QByteArray("v.mp4") << comments << QByteArray("o.png") << false;
+    QTest::newRow("snapshot, output") << QByteArray("snapshot") << QByteArray("v.mp4") << QByteArray("c.json")
+                                      << out + ".png" << false;
+    QTest::newRow("render, video and its sound")
+        << QByteArray("render") << video << QByteArray("c.json") << QByteArray("o.mp4") << false;
+    QTest::newRow("render, comment file")
+        << QByteArray("render") << QByteArray("v.mp4") << comments << QByteArray("o.mp4") << false;
+    QTest::newRow("render, output") << QByteArray("render") << QByteArray("v.mp4") << QByteArray("c.json")
+                                    << out + ".mkv" << false;
+    QTest::newRow("render, all three") << QByteArray("render") << video << comments << out + ".webm" << false;
+    QTest::newRow("render in a Shift_JIS folder")
+        << QByteArray("render") << QByteArray("v.mp4") << QByteArray("c.json") << QByteArray("o.mp4") << true;
+    QTest::newRow("export in a Shift_JIS folder")
+        << QByteArray("export") << QByteArray() << QByteArray("c.json") << QByteArray("o.csv") << true;
+}
+
+// Names that are not valid UTF-8 reach the file system byte for byte: the
+// inputs are read, the output is written under its own name, nothing else is
+// created, and a message names a file with its own bytes.
+void TestRenderCommand::namesThatAreNotUtf8()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, video);
+    QFETCH(QByteArray, comments);
+    QFETCH(QByteArray, out);
+    QFETCH(bool, inShiftJisFolder);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path())
+        + (inShiftJisFolder ? "/\x83\x74\x83\x48\x83\x8b\x83\x5f" : "");
+    QVERIFY(!inShiftJisFolder || ::mkdir(folder.constData(), 0755) == 0);
+    const auto cleanUp = qScopeGuard([&] { removeByBytes(folder); });
+    if (!video.isEmpty())
+        QVERIFY(copyTo(m_video, folder + '/' + video));
+    QVERIFY(copyTo(m_comments, folder + '/' + comments));
+
+    QList<QByteArray> args{command};
+    if (command == "export")
+        args << comments << out;
+    else if (command == "snapshot")
+        args << video << comments << "--at"
+             << "1"
+             << "-o" << out;
+    else
+        args << video << comments << "--to"
+             << "1"
+             << "-o" << out;
+    const Run r = runWithBytes(args, folder);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+
+    QSet<QByteArray> expected{comments, out};
+    if (!video.isEmpty())
+        expected << video;
+    QCOMPARE(namesIn(folder), expected);
+    const QByteArray written = readBytes(folder + '/' + out);
+    if (out.endsWith(".json"))
+        QVERIFY(written.startsWith("{"));
+    else if (out.endsWith(".csv"))
+        QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+    else if (out.endsWith(".png"))
+        QVERIFY(!QImage::fromData(written, "PNG").isNull());
+    if (command == "render") { // the pictures and the video's sound
+        const QString copy = m_dir.filePath("utf8." + QString::fromLatin1(out.mid(out.lastIndexOf('.') + 1)));
+        writeFile(copy, written);
+        const Probe p = probe(copy);
+        QCOMPARE(p.videoFrames, 25);
+        QVERIFY(!p.soundCodec.isEmpty());
+    }
+
+    // A missing comment file is named with its own bytes.
+    const QByteArray missing("\x83\x7e\x83\x58.json");
+    QList<QByteArray> missingArgs{command};
+    if (command == "export")
+        missingArgs << missing << "x.json";
+    else if (command == "snapshot")
+        missingArgs << "v.mp4" << missing << "--at"
+                    << "1"
+                    << "-o"
+                    << "x.png";
+    else
+        missingArgs << "v.mp4" << missing << "-o"
+                    << "x.mp4";
+    const Run failed = runWithBytes(missingArgs, folder);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.startsWith("cannot read " + missing + ": "), failed.err.constData());
+}
+
+void TestRenderCommand::picturesLineUpWithTheSound_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("firstPicture"); // the source picture the movie starts with
+    // Matroska and WebM files start their pictures after the Opus delay.
+    QTest::newRow("WebM source, MP4 movie") << "webm"
+                                            << "libvpx"
+                                            << "late.mp4"
+                                            << "0" << 0;
+    QTest::newRow("Matroska source, WebM movie") << "matroska"
+                                                 << "libx264"
+                                                 << "late.webm"
+                                                 << "0" << 0;
+    // At 0.5 s the picture shown started a few ms before: it stays the first.
+    QTest::newRow("WebM source from 0.5 s") << "webm"
+                                            << "libvpx"
+                                            << "late-from.mp4"
+                                            << "0.5" << 12;
+    // At 0.52 s the picture shown started over half a frame before, the next
+    // one starts a few ms after: the next one is the first.
+    QTest::newRow("WebM source from 0.52 s") << "webm"
+                                             << "libvpx"
+                                             << "late-from-later.mp4"
+                                             << "0.52" << 13;
+}
+
+// A source whose pictures start a few milliseconds after its sound: frame k of
+// the movie shows the source's picture of that moment, not the one before it.
+void TestRenderCommand::picturesLineUpWithTheSound()
+{
+    QFETCH(QString, container);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, out);
+    QFETCH(QString, from);
+    QFETCH(int, firstPicture);
+    const QString source = m_dir.filePath("late-pictures." + container);
+    test::TestVideoOptions options;
+    options.container = container;
+    options.videoCodec = videoCodec;
+    options.audioCodec = QStringLiteral("libopus");
+    QString error;
+    QVERIFY2(test::makeTestVideo(source, options, &error), qPrintable(error));
+    const Run firstTime = run(QStringLiteral("ffprobe"),
+        {"-v", "error", "-select_streams", "v", "-show_entries", "stream=start_time", "-of", "csv=p=0", source});
+    const double lateBy = firstTime.out.trimmed().toDouble();
+    QVERIFY2(lateBy > 0.001 && lateBy < 0.02, firstTime.out.constData()); // the fixture is what this test is about
+
+    const QString movie = m_dir.filePath(out);
+    const Run r = runProgram({"render", source, m_none, "--from", from, "-o", movie});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    // Read inside each frame's span (a WebM movie starts its pictures 7 ms late itself).
+    for (const int k : {0, 1, 12, 24, 30})
+        QCOMPARE(test::frameIndexAt(frameAt(movie, k / 25.0 + 0.015), QRect(0, 0, 320, 180)), firstPicture + k);
+}
+
+void TestRenderCommand::snapshotWritesTheFormatItsNameSays()
+{
+    for (const char* name : {"frame.jpg", "frame.JPEG", "frame.png"}) {
+        const QString out = m_dir.filePath(name);
+        const Run r = runProgram({"snapshot", m_video, m_comments, "--at", "1.2", "-o", out});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        const QByteArray bytes = readFile(out);
+        const bool jpeg = !QByteArray(name).endsWith(".png");
+        QVERIFY2(bytes.startsWith(jpeg ? QByteArray("\xFF\xD8\xFF") : QByteArray("\x89PNG")), name);
+        const QImage picture = QImage::fromData(bytes, jpeg ? "JPEG" : "PNG");
+        QCOMPARE(picture.size(), QSize(320, 180));
+        QCOMPARE(test::frameIndexAt(picture, picture.rect()), 30);
+    }
+    // Another ending is refused, and nothing is written.
+    const QString webp = m_dir.filePath("frame.webp");
+    const Run refused = runProgram({"snapshot", m_video, m_comments, "--at", "1", "-o", webp});
+    QCOMPARE(refused.exitCode, 64);
+    QVERIFY2(refused.err.startsWith("the output name must end in .png, .jpg or .jpeg\n"), refused.err.constData());
+    QVERIFY(!QFile::exists(webp));
+}
+
+void TestRenderCommand::messagesComeBeforeFfmpegsAndNameTheCause_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // the first line
+    QTest::addColumn<QString>("after");   // a line that follows it; empty: none
+    QTest::newRow("render, a cut MP4") << QStringList{"render", "cut.mp4", "none.json", "-o", "e.mp4"} << 1
+                                       << "cannot open %1/cut.mp4: cannot open media: Invalid data found when "
+                                          "processing input"
+                                       << "  mov,mp4,m4a,3gp,3g2,mj2: moov atom not found";
+    QTest::newRow("snapshot, a cut MP4") << QStringList{"snapshot", "cut.mp4", "none.json", "--at", "1", "-o", "e.png"}
+                                         << 1
+                                         << "cannot open %1/cut.mp4: cannot open media: Invalid data found when "
+                                            "processing input"
+                                         << "  mov,mp4,m4a,3gp,3g2,mj2: moov atom not found";
+    QTest::newRow("render, sound only") << QStringList{"render", "sound.m4a", "none.json", "-o", "e.mp4"} << 1
+                                        << "cannot open %1/sound.m4a: no video stream (the file holds only sound)"
+                                        << "";
+    QTest::newRow("render, unknown effect")
+        << QStringList{"render", "clip.mp4", "none.json", "--effect", "sparkle", "-o", "e.mp4"} << 64
+        << "unknown --effect sparkle (the effects: none, rainbow, typewriter, bounce, rotate, shake, pulse, wave, "
+           "blink, glitch, neon, zoomin, fadein, allaround, allaround360)"
+        << "render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]";
+    QTest::newRow("export, wrong ending")
+        << QStringList{"export", "none.json", "e.txt"} << 64 << "the output name must end in .json or .csv"
+        << "usage: lumaflux-radur export COMMENTS.json OUT.json|OUT.csv";
+}
+
+// The program's own message comes first, then what FFmpeg said about it; a
+// usage error gives the usage of its own form, not the whole help.
+void TestRenderCommand::messagesComeBeforeFfmpegsAndNameTheCause()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    const QByteArray clip = readFile(m_video);
+    writeFile(m_dir.filePath("cut.mp4"), clip.left(5000)); // the index is at the end: cut off
+    if (!QFile::exists(m_dir.filePath("sound.m4a"))) {
+        test::TestVideoOptions options;
+        options.container = QStringLiteral("ipod");
+        options.videoCodec.clear();
+        QVERIFY(test::makeTestVideo(m_dir.filePath("sound.m4a"), options));
+    }
+    for (QString& arg : args) // the files, by their full paths
+        if (arg.contains(u'.') && !arg.startsWith(u"e."))
+            arg = m_dir.filePath(arg);
+    const Run r = runProgram(args);
+    QCOMPARE(r.exitCode, exitCode);
+    const QStringList lines = QString::fromUtf8(r.err).split(u'\n');
+    QCOMPARE(lines.first(), message.contains(u"%1") ? message.arg(m_dir.path()) : message);
+    if (!after.isEmpty())
+        QCOMPARE(lines.value(1), after);
+    QVERIFY2(lines.size() <= 5, r.err.constData()); // no whole help
 }
 
 QString TestRenderCommand::longClip()

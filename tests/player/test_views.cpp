@@ -97,6 +97,8 @@ private slots:
     void titleScreenTriggers();
     void fontModeSwitchesTheFontItems();
     void refusedImportShowsTheMessage();
+    void unreadableCommentFileSaysSoWhenNamed_data();
+    void unreadableCommentFileSaysSoWhenNamed();
     void rowClickJumps();
     void spaceTypesInTextFieldsAndCheckboxesDropFocus();
     void idleWindowDrawsOnlyAsThePageBackgroundMoves();
@@ -226,6 +228,40 @@ void TestViews::refusedImportShowsTheMessage()
     QTRY_VERIFY(box->property("visible").toBool());
     QCOMPARE(w.window->findChild<QQuickItem*>(QStringLiteral("messageText"))->property("text").toString(),
         QStringLiteral("JSONファイルの解析に失敗しました"));
+}
+
+void TestViews::unreadableCommentFileSaysSoWhenNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("named"); // named on the command line, else chosen in the chooser
+    QTest::newRow("missing, named") << "コメント.json" << true;
+    QTest::newRow("a folder, named") << "folder.json" << true;
+    QTest::newRow("missing, chosen") << "コメント.json" << false;
+    QTest::newRow("a folder, chosen") << "folder.json" << false;
+}
+
+// A mistyped name on the command line shows the import's failure message; the
+// chooser's file that cannot be read changes nothing, silently. Either way the
+// comments already loaded stay.
+void TestViews::unreadableCommentFileSaysSoWhenNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, named);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.json")));
+    OpenWindow w;
+    w.session->library().importBytes(R"([{"body":"わこつ","vposMs":100}])");
+    QTRY_COMPARE(w.session->library().store().size(), size_t(1));
+
+    QSignalSpy unreadable(&w.session->library(), &CommentLibrary::importUnreadable);
+    if (named)
+        w.session->importNamedCommentFile(dir.filePath(name));
+    else
+        w.session->importCommentFile(QUrl::fromLocalFile(dir.filePath(name)));
+    QTRY_COMPARE(unreadable.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.session->messageText(), named ? QStringLiteral("JSONファイルの解析に失敗しました") : QString());
+    QCOMPARE(w.session->library().store().size(), size_t(1));
 }
 
 void TestViews::rowClickJumps()

@@ -1,7 +1,6 @@
 #include "media_source.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "local_path.h"
 
 #include <cmath>
 #include <limits>
@@ -14,7 +13,7 @@ namespace lumaflux::media {
 
 std::string localFileUrl(const QString& path)
 {
-    return ("file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath())).toStdString();
+    return ("file:" + nativePath(absoluteLocalPath(path))).toStdString();
 }
 
 CodecPtr openDecoder(const AVStream* stream, int threads, std::string& error)
@@ -114,7 +113,14 @@ bool MediaSource::open(const std::string& path, const OpenOptions& options, std:
         }
     }
     if (m_videoIndex < 0 && m_audioIndex < 0) {
-        error = "no playable video or audio stream";
+        if (options.wantVideo && !options.wantAudio) // what the file has instead tells more
+            error = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0
+                ? "no video stream (the file holds only sound)"
+                : "no video stream";
+        else if (options.wantAudio && !options.wantVideo)
+            error = "no sound stream";
+        else
+            error = "no playable video or audio stream";
         if (!videoError.empty())
             error += " (" + videoError + ")";
         else if (!audioError.empty())
