@@ -84,7 +84,8 @@ Rectangle {
                     text: card.session.videoName === "" ? "選択されていません" : card.session.videoName
                     color: Theme.textSub
                     font.pixelSize: 0.85 * Theme.rem
-                    width: Math.min(implicitWidth, 200)
+                    // A fixed width: the buttons after it keep their places whatever the name.
+                    width: 200
                     elide: Text.ElideMiddle
                 }
             }

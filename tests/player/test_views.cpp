@@ -773,6 +773,15 @@ void TestViews::fileNamesAndUserTextsShowLiterally()
         QCOMPARE(item->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(item->property("text").toString(), text);
     }
+
+    // A short or a long name: the buttons after it keep their places.
+    const auto recordButtonAt = [&](const QString& name) {
+        w.session->openVideo(QUrl::fromLocalFile(dir.filePath(name)));
+        QQuickItem* button = w.item("recBtn");
+        return button->mapToScene(QPointF(0, 0));
+    };
+    const QPointF shortName = recordButtonAt(QStringLiteral("a.mp4"));
+    QCOMPARE(recordButtonAt(QStringLiteral("とても長い名前の動画ファイル_2024-05-01_配信アーカイブ_完全版.mp4")), shortName);
 }
 
 void TestViews::theFileChooserListsNamesLiterally()
