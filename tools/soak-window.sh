@@ -48,6 +48,8 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$work/home/Downloads"
+# Leaks at exit (Qt's and fontconfig's caches) are not what this run looks for.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 HOME="$work/home" "$program" "$work/clip.mp4" "$work/storm.json" --window-size 1280x720 \
     --action close-title --action speech-on --action play --quit-after $(((seconds + 20) * 1000)) \
     >"$work/player.log" 2>&1 &
@@ -61,11 +63,29 @@ xdo() { xdotool "$@" || true; }
 # Places in the 1280 x 720 window (its layout is fixed at that size).
 click() { xdo mousemove --window "$window" "$1" "$2" click 1; }
 normal_size() { xdo windowsize "$window" 1280 720; sleep 0.5; }
-record_button() { xdo key --window "$window" Escape; normal_size; click 105 668; }
+record_button() { xdo key --window "$window" Escape; normal_size; sleep 0.5; click 105 668; }
+# A take is running while its temporary file is in the download folder.
+take_running() { [[ -n "$(find "$work/home/Downloads" -maxdepth 1 -name '.recorded_comment_video*.part')" ]]; }
+start_take() {  # clicks until the take runs (a click may land while the layout still moves)
+    for _ in 1 2 3 4 5; do
+        record_button
+        for _ in $(seq 20); do take_running && return 0; sleep 0.25; done
+    done
+    return 1
+}
+stop_take() {  # a take that ended by itself (the video's end) needs no click
+    for _ in 1 2 3 4 5; do
+        take_running || return 0
+        record_button
+        for _ in $(seq 60); do take_running || return 0; sleep 0.25; done
+    done
+    return 1
+}
 
 start=$(date +%s)
 next_report=0
 takes=0
+failed_takes=0
 take_ends=()
 while :; do
     now=$(($(date +%s) - start))
@@ -80,15 +100,18 @@ while :; do
     fi
     # Two recordings, at a fifth and at three fifths of the run, each stopped 25 s later.
     if ((takes < 2 && now >= seconds * (1 + 2 * takes) / 5)); then
-        record_button
         takes=$((takes + 1))
-        take_ends+=($((now + 25)))
-        echo "soak: ${now} s, recording $takes started"
+        if start_take; then
+            take_ends+=($((now + 25)))
+            echo "soak: ${now} s, recording $takes started"
+        else
+            echo "soak: ${now} s, recording $takes did not start"
+            failed_takes=$((failed_takes + 1))
+        fi
     fi
     if ((${#take_ends[@]} > 0 && now >= take_ends[0])); then
-        record_button
         take_ends=("${take_ends[@]:1}")
-        echo "soak: ${now} s, recording stopped"
+        stop_take && echo "soak: ${now} s, recording stopped" || echo "soak: ${now} s, recording did not stop"
     fi
     case $((RANDOM % 12)) in
         0 | 1 | 2) xdo key --window "$window" space ;;
@@ -134,7 +157,11 @@ for take in "$work/home/Downloads"/recorded_comment_video*.webm; do
     fi
     echo "soak: take $(basename "$take"): $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$take") s"
 done
-if ((made < takes)); then
+if ((failed_takes > 0)); then
+    echo "soak: FAILED: $failed_takes recording(s) could not be started"
+    fail=1
+fi
+if ((made < takes - failed_takes)); then
     echo "soak: FAILED: $takes recordings started, $made saved"
     fail=1
 fi
