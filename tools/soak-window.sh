@@ -63,21 +63,26 @@ xdo() { xdotool "$@" || true; }
 # Places in the 1280 x 720 window (its layout is fixed at that size).
 click() { xdo mousemove --window "$window" "$1" "$2" click 1; }
 normal_size() { xdo windowsize "$window" 1280 720; sleep 0.5; }
-record_button() { xdo key --window "$window" Escape; normal_size; sleep 0.5; click 105 668; }
-# A take is running while its temporary file is in the download folder.
+record_button() { xdo key --window "$window" Escape; normal_size; sleep 0.5; click 200 668; }
+# A take is running while its temporary file is in the download folder; a stopped one
+# is finished (its file named) a moment later.
 take_running() { [[ -n "$(find "$work/home/Downloads" -maxdepth 1 -name '.recorded_comment_video*.part')" ]]; }
-start_take() {  # clicks until the take runs (a click may land while the layout still moves)
-    for _ in 1 2 3 4 5; do
+finished_takes() { find "$work/home/Downloads" -maxdepth 1 -name 'recorded_comment_video*.webm' | wc -l; }
+start_take() {  # one click; again only when it did not land (no take after 10 s)
+    for _ in 1 2 3; do
+        for _ in $(seq 120); do take_running || break; sleep 0.25; done # the last one still finishing
         record_button
-        for _ in $(seq 20); do take_running && return 0; sleep 0.25; done
+        for _ in $(seq 40); do take_running && return 0; sleep 0.25; done
     done
     return 1
 }
 stop_take() {  # a take that ended by itself (the video's end) needs no click
-    for _ in 1 2 3 4 5; do
+    local before
+    before="$(finished_takes)"
+    for _ in 1 2; do
         take_running || return 0
         record_button
-        for _ in $(seq 60); do take_running || return 0; sleep 0.25; done
+        for _ in $(seq 240); do (($(finished_takes) > before)) && return 0; sleep 0.25; done
     done
     return 1
 }

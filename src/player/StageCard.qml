@@ -85,7 +85,7 @@ Rectangle {
                     color: Theme.textSub
                     font.pixelSize: 0.85 * Theme.rem
                     // A fixed width: the buttons after it keep their places whatever the name.
-                    width: 200
+                    width: 140
                     elide: Text.ElideMiddle
                 }
             }
