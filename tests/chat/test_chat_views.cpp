@@ -4,6 +4,9 @@
 #include "chat_test_support.h"
 #include "open_window.h"
 
+#include <algorithm>
+
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -22,6 +25,9 @@ private slots:
     void initTestCase() { applyPageLook(); }
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qt/qml/Lumaflux/"))); }
     void linesFollowPlaybackAtTheBottom();
+    void everyFrameOfAStormShowsTheNewestLinesInOrder_data();
+    void everyFrameOfAStormShowsTheNewestLinesInOrder();
+    void resizingKeepsTheListAtTheBottom();
     void scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack();
     void linesShowTextsLiterallyWithTheirBadges();
     void enterPostsAndTheShortcutsStandBack();
@@ -61,6 +67,90 @@ struct ChatWindow : OpenWindow {
     }
 };
 
+// One chat line as a frame draws it, in the list's coordinates.
+struct DrawnLine {
+    int row = 0;    // 0: the newest line
+    double top = 0; // where the list lays it out
+    double bottom = 0;
+    double drop = 0; // how far the slide-in draws it below its place
+    double opacity = 1;
+    QString body;
+};
+
+// The lines the list has laid out, newest first, as the next frame draws them.
+static QList<DrawnLine> drawnLines(ChatWindow& w)
+{
+    QQuickItem* list = w.list();
+    const double contentY = list->property("contentY").toDouble();
+    QList<DrawnLine> lines;
+    for (int row = 0; row < w.feed().rowCount(); ++row) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        if (!item)
+            continue;
+        DrawnLine line;
+        line.row = row;
+        line.top = item->y() - contentY;
+        line.bottom = line.top + item->height();
+        line.drop = 22 * (1 - item->property("slide").toDouble());
+        line.opacity = item->opacity();
+        line.body = item->property("body").toString();
+        if (line.bottom > 0 && line.top < list->height())
+            lines << line;
+    }
+    return lines;
+}
+
+// What is wrong with a frame of a list that follows the newest line, or an
+// empty text: lines out of order or with the wrong text, gaps, overlaps, a
+// bottom that is not the newest line, faint lines above newer ones.
+static QString faultOfFrame(ChatWindow& w)
+{
+    const QList<DrawnLine> lines = drawnLines(w);
+    if (w.feed().rowCount() == 0)
+        return {};
+    if (lines.isEmpty())
+        return QStringLiteral("no line in view");
+    const double height = w.list()->height();
+    const bool overflowing = w.list()->property("overflowing").toBool();
+    if (lines.front().row != 0)
+        return QStringLiteral("the newest line is not in view");
+    // A list that overflows ends 8 px below its newest line; a shorter one
+    // starts 8 px above its oldest.
+    if (overflowing && qAbs(lines.front().bottom - (height - 8)) > 0.5)
+        return QStringLiteral("the newest line ends at %1, not 8 px above the bottom (%2)")
+            .arg(lines.front().bottom)
+            .arg(height);
+    if (!overflowing && qAbs(lines.back().top - 8) > 0.5)
+        return QStringLiteral("the oldest line starts at %1, not 8 px below the top").arg(lines.back().top);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const DrawnLine& line = lines[i];
+        if (line.body != w.feed().line(w.feed().rowOfLine(line.row)).body)
+            return QStringLiteral("row %1 shows another line's text").arg(line.row);
+        if (i == 0)
+            continue;
+        const DrawnLine& below = lines[i - 1];
+        if (line.row != below.row + 1)
+            return QStringLiteral("row %1 follows row %2").arg(line.row).arg(below.row);
+        if (qAbs(line.bottom - below.top) > 0.5)
+            return QStringLiteral("a gap of %1 px above row %2").arg(below.top - line.bottom).arg(below.row);
+        if (line.bottom + line.drop > below.top + below.drop + 0.5)
+            return QStringLiteral("row %1 is drawn over row %2").arg(line.row).arg(below.row);
+        if (line.opacity < 1 && below.opacity == 1)
+            return QStringLiteral("row %1 is faint above the opaque row %2").arg(line.row).arg(below.row);
+    }
+    if (overflowing && lines.back().top > 0.5)
+        return QStringLiteral("the top %1 px are empty").arg(lines.back().top);
+    // Lines still fading in leave the list blank where they stand.
+    double faint = 0;
+    for (const DrawnLine& line : lines)
+        if (line.opacity < 0.9)
+            faint += std::min(line.bottom, height) - std::max(line.top, 0.0);
+    if (overflowing && faint > height / 2)
+        return QStringLiteral("%1 of %2 px are faint").arg(faint).arg(height);
+    return {};
+}
+
 // Without a video the frame time stands at 0: comments at 0 or before come due
 // in the window's own frames, through the frame loop's chat hook.
 void TestChatViews::linesFollowPlaybackAtTheBottom()
@@ -85,6 +175,106 @@ void TestChatViews::linesFollowPlaybackAtTheBottom()
     QTRY_VERIFY(w.lines().contains(300));
     QVERIFY(w.distanceFromBottom() < 32);
     QCOMPARE(w.feed().rowCount(), 301);
+}
+
+// Comments arriving at a steady rate, pushed through the feed once per frame
+// of the window as the frame loop does, the frame time keeping pace with the
+// clock. Every frame must show the newest lines at the bottom, in order,
+// without gaps or overlaps; when more arrive than a slide-in can show, the
+// lines appear in place.
+void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder_data()
+{
+    QTest::addColumn<double>("perSecond");
+    QTest::addColumn<bool>("slidesWhenSettled");
+    QTest::newRow("30 a second") << 30.0 << true;
+    QTest::newRow("120 a second") << 120.0 << false;
+    QTest::newRow("330 a second") << 330.0 << false;
+}
+
+void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
+{
+    QFETCH(double, perSecond);
+    QFETCH(bool, slidesWhenSettled);
+    ChatWindow w;
+    QVERIFY(w.window);
+    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
+    const double spanMs = 3000;
+    w.session->library().applyImport(batchOf(realisticComments(int(perSecond * spanMs / 1000), spanMs)));
+
+    QElapsedTimer clock;
+    clock.start();
+    QString fault;
+    int frames = 0;
+    int slidingFramesWhenSettled = 0;
+    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
+        w.feed().updateRealtimeLog(double(clock.elapsed()));
+        w.window->update(); // the next frame comes at once, as during playback
+    });
+    const auto checkFrame = connect(
+        w.window, &QQuickWindow::beforeSynchronizing, w.window,
+        [&] {
+            ++frames;
+            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
+                fault = QStringLiteral("frame %1, %2 lines: %3").arg(frames).arg(w.feed().rowCount()).arg(fault);
+            if (!w.feed().chatStick() || w.feed().jumpVisible())
+                fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
+            if (clock.elapsed() > 600) {
+                const QList<DrawnLine> lines = drawnLines(w);
+                slidingFramesWhenSettled += std::any_of(
+                    lines.cbegin(), lines.cend(), [](const DrawnLine& l) { return l.opacity < 1; });
+            }
+        },
+        Qt::DirectConnection);
+    w.window->update();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > spanMs + 300, int(spanMs) + 5000);
+    disconnect(feedFrame);
+    disconnect(checkFrame);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(frames > 20, qPrintable(QString::number(frames)));
+    QCOMPARE(slidingFramesWhenSettled > 0, slidesWhenSettled);
+    QCOMPARE(w.feed().rowCount(), std::min(ChatFeed::LOG_DOM_CAP, int(perSecond * spanMs / 1000)));
+}
+
+// A window resized, maximised or put to full screen keeps the list at its
+// bottom: the list has not been scrolled, so no jump button either.
+void TestChatViews::resizingKeepsTheListAtTheBottom()
+{
+    ChatWindow w;
+    QVERIFY(w.window);
+    std::vector<StoredComment> items = realisticComments(200, 1000);
+    for (StoredComment& item : items)
+        item.vposMs -= 1000; // all due at once, without a video
+    w.session->library().applyImport(batchOf(items));
+    QTRY_VERIFY(w.lines().contains(199));
+    int posted = 0;
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 640), QSize(1920, 1080), QSize(1280, 720)}) {
+        w.window->resize(size);
+        QTRY_COMPARE(w.window->size(), size);
+        QTest::qWait(100);
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QVERIFY2(w.feed().chatStick(), qPrintable(at));
+        QVERIFY2(!w.item("chatJumpBtn")->isVisible(), qPrintable(at));
+        QVERIFY2(faultOfFrame(w).isEmpty(), qPrintable(at + u' ' + faultOfFrame(w)));
+        // New lines come into view.
+        QVERIFY(w.session->chat()->postNewComment(QStringLiteral("サイズ変更のあと %1").arg(++posted)));
+        QTRY_VERIFY2(faultOfFrame(w).isEmpty() && w.lines().contains(w.feed().rowCount() - 1), qPrintable(at));
+        QVERIFY2(!w.item("chatJumpBtn")->isVisible(), qPrintable(at));
+    }
+
+    // Full screen: the panel leaves the layout while lines keep coming, and
+    // comes back at the bottom.
+    w.session->stage()->fullscreenStateChanged(true);
+    w.window->resize(1920, 1080);
+    QTRY_VERIFY(!w.item("chatPanel")->isVisible());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(w.session->chat()->postNewComment(QStringLiteral("全画面の間に %1").arg(i)));
+    QTest::qWait(50);
+    w.session->stage()->fullscreenStateChanged(false);
+    w.window->resize(1280, 720);
+    QTRY_VERIFY(w.item("chatPanel")->isVisible());
+    QTRY_VERIFY2(faultOfFrame(w).isEmpty() && w.lines().contains(w.feed().rowCount() - 1), qPrintable(faultOfFrame(w)));
+    QVERIFY(w.feed().chatStick());
+    QVERIFY(!w.item("chatJumpBtn")->isVisible());
 }
 
 void TestChatViews::scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack()
