@@ -121,7 +121,9 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
 
 bool ChatFeed::slidesAllowed(double now, size_t count)
 {
-    while (!m_recentArrivals.empty() && m_recentArrivals.front().first <= now - kSlideInMs) {
+    // The previous batch counts however long ago it came: after a slow
+    // frame a storm arrives in large batches.
+    while (m_recentArrivals.size() > 1 && m_recentArrivals.front().first <= now - kSlideInMs) {
         m_recentArrivalCount -= m_recentArrivals.front().second;
         m_recentArrivals.pop_front();
     }

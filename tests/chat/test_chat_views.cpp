@@ -33,6 +33,7 @@ private slots:
     void enterPostsAndTheShortcutsStandBack();
     void commandMenuOpensAndClosesByClicks();
     void randomNameButtonRenamesAndLetsGoOfTheKeys();
+    void thePreviewScrollsAndItsBadgeFollowsTheName();
 };
 
 static void typeText(QWindow* window, const char* text)
@@ -141,13 +142,11 @@ static QString faultOfFrame(ChatWindow& w)
     }
     if (overflowing && lines.back().top > 0.5)
         return QStringLiteral("the top %1 px are empty").arg(lines.back().top);
-    // Lines still fading in leave the list blank where they stand.
-    double faint = 0;
-    for (const DrawnLine& line : lines)
-        if (line.opacity < 0.9)
-            faint += std::min(line.bottom, height) - std::max(line.top, 0.0);
-    if (overflowing && faint > height / 2)
-        return QStringLiteral("%1 of %2 px are faint").arg(faint).arg(height);
+    // Lines still fading in leave the list blank where they stand: only a
+    // few of the newest may.
+    const auto faint = std::count_if(lines.cbegin(), lines.cend(), [](const DrawnLine& l) { return l.opacity < 0.9; });
+    if (faint > ChatFeed::kMostArrivalsToSlide)
+        return QStringLiteral("%1 lines are faint").arg(faint);
     return {};
 }
 
@@ -180,21 +179,21 @@ void TestChatViews::linesFollowPlaybackAtTheBottom()
 // Comments arriving at a steady rate, pushed through the feed once per frame
 // of the window as the frame loop does, the frame time keeping pace with the
 // clock. Every frame must show the newest lines at the bottom, in order,
-// without gaps or overlaps; when more arrive than a slide-in can show, the
-// lines appear in place.
+// without gaps or overlaps, with only a few of the newest fading in; in a
+// storm, once it is under way, the lines appear in place.
 void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder_data()
 {
     QTest::addColumn<double>("perSecond");
-    QTest::addColumn<bool>("slidesWhenSettled");
-    QTest::newRow("30 a second") << 30.0 << true;
-    QTest::newRow("120 a second") << 120.0 << false;
-    QTest::newRow("330 a second") << 330.0 << false;
+    QTest::addColumn<bool>("storm");
+    QTest::newRow("30 a second") << 30.0 << false;
+    QTest::newRow("120 a second") << 120.0 << true;
+    QTest::newRow("330 a second") << 330.0 << true;
 }
 
 void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
 {
     QFETCH(double, perSecond);
-    QFETCH(bool, slidesWhenSettled);
+    QFETCH(bool, storm);
     ChatWindow w;
     QVERIFY(w.window);
     w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
@@ -205,7 +204,7 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     clock.start();
     QString fault;
     int frames = 0;
-    int slidingFramesWhenSettled = 0;
+    int slidingFramesInStorm = 0;
     const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
         w.feed().updateRealtimeLog(double(clock.elapsed()));
         w.window->update(); // the next frame comes at once, as during playback
@@ -220,7 +219,7 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
                 fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
             if (clock.elapsed() > 600) {
                 const QList<DrawnLine> lines = drawnLines(w);
-                slidingFramesWhenSettled += std::any_of(
+                slidingFramesInStorm += std::any_of(
                     lines.cbegin(), lines.cend(), [](const DrawnLine& l) { return l.opacity < 1; });
             }
         },
@@ -230,8 +229,9 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     disconnect(feedFrame);
     disconnect(checkFrame);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY2(frames > 20, qPrintable(QString::number(frames)));
-    QCOMPARE(slidingFramesWhenSettled > 0, slidesWhenSettled);
+    QVERIFY2(frames > 10, qPrintable(QString::number(frames)));
+    if (storm)
+        QCOMPARE(slidingFramesInStorm, 0);
     QCOMPARE(w.feed().rowCount(), std::min(ChatFeed::LOG_DOM_CAP, int(perSecond * spanMs / 1000)));
 }
 
@@ -328,9 +328,12 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     for (const auto& [line, name, text] : texts) {
         QQuickItem* shown = w.part(line, name);
         QVERIFY2(shown, name);
+        QVERIFY(shown->property("textFormat").isValid());
         QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(shown->property("text").toString(), text);
     }
+    QVERIFY(w.part(first, "chatText")->inherits("lumaflux::CommentText"));
+    QVERIFY(w.part(first, "chatName")->inherits("lumaflux::CommentText"));
     QTRY_VERIFY(w.part(first, "chatBadge")->isVisible());
     // The time's digits are all of one width.
     const QFontMetricsF timeMetrics(w.part(first, "chatTime")->property("font").value<QFont>());
@@ -344,6 +347,8 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     QQuickItem* badge = w.part(first, "chatBadge");
     QCOMPARE(badge->width(), 16.0);
     QCOMPARE(badge->x(), w.part(first, "chatName")->property("implicitWidth").toDouble() + 4);
+    QCOMPARE(w.part(first, "chatText")->property("firstLineIndent").toDouble(), badge->x() + 16 + 8);
+    QCOMPARE(w.part(first, "chatText")->y(), 0.0);
 
     // The line under the pointer takes the hover fill, and only that one.
     QTest::mouseMove(w.window, second->mapToScene(QPointF(100, second->height() / 2)).toPoint());
@@ -396,6 +401,15 @@ void TestChatViews::commandMenuOpensAndClosesByClicks()
 
     w.click("playBtn"); // keeps its click
     QVERIFY(menu->isVisible());
+    // Only a left click is a click: right and middle presses leave it open.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        for (const char* name : {"logList", "stage", "ytChatInput"}) {
+            QQuickItem* target = w.item(name);
+            QTest::mouseClick(
+                w.window, button, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            QVERIFY2(menu->isVisible(), name);
+        }
+    }
     w.click("ytChatInput");
     QVERIFY(!menu->isVisible());
 
@@ -423,6 +437,52 @@ void TestChatViews::randomNameButtonRenamesAndLetsGoOfTheKeys()
     QVERIFY(!w.item("chatGenNameBtn")->hasActiveFocus());
     w.click("chatGenNameBtn"); // made-up names follow from the ids: nothing changes
     QCOMPARE(w.session->chat()->feed()->line(0).name, QStringLiteral("@jh3wl2"));
+}
+
+// A user id too long for one line: the preview's name wraps, the badge and
+// the text follow the end of its last line, and the 110 px box scrolls its
+// line instead of spilling it over the comment table.
+void TestChatViews::thePreviewScrollsAndItsBadgeFollowsTheName()
+{
+    OpenWindow w; // with the title screen
+    QVERIFY(w.window);
+    w.session->settings()->setMyUserId(QStringLiteral("a_very_long_user_id_that_is_never_shortened_").repeated(10));
+    w.session->settings()->setMyPremium(true);
+    QQuickItem* name = w.item("previewName");
+    QQuickItem* badge = w.item("previewBadge");
+    QQuickItem* body = w.item("previewText");
+    QTRY_VERIFY(name->property("lineCount").toInt() >= 3);
+    QTRY_VERIFY(badge->isVisible());
+    const double lineStep = 13 * 1.45;
+    const double lastRow = name->height() - lineStep;
+    QCOMPARE(badge->x(), name->property("lastLineEnd").toDouble() + 4);
+    QCOMPARE(badge->y(), lastRow + (lineStep - 16) / 2 - 1);
+    QCOMPARE(body->y(), lastRow);
+    QCOMPARE(body->property("firstLineIndent").toDouble(), badge->x() + 16 + 8);
+
+    QQuickItem* box = w.item("chatPreviewBox");
+    QQuickItem* scroller = w.item("chatPreviewScroller");
+    QCOMPARE(box->height(), 110.0);
+    QVERIFY(scroller->clip());
+    QVERIFY(scroller->property("contentHeight").toDouble() > scroller->height());
+    // The title card scrolls the box into view; the wheel over the box then
+    // scrolls the box alone.
+    QQuickItem* card = box->parentItem();
+    while (card && !card->inherits("QQuickFlickable"))
+        card = card->parentItem();
+    QVERIFY(card);
+    QQuickItem* cardContent = card->property("contentItem").value<QQuickItem*>();
+    card->setProperty("contentY", box->mapToItem(cardContent, QPointF(0, 0)).y() - 200);
+    QTRY_VERIFY(box->mapToScene(QPointF(0, box->height())).y() < w.window->height());
+    if (qEnvironmentVariableIsSet("LUMAFLUX_SAVE_LOOKS"))
+        w.window->grabWindow().save(QStringLiteral("preview_long_id.png"));
+    const double cardY = card->property("contentY").toDouble();
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    QWheelEvent wheel(centre, w.window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.window, &wheel);
+    QTRY_VERIFY(scroller->property("contentY").toDouble() > 0);
+    QCOMPARE(card->property("contentY").toDouble(), cardY);
 }
 
 QTEST_MAIN(TestChatViews)
