@@ -121,9 +121,13 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
 
 bool ChatFeed::slidesAllowed(double now, size_t count)
 {
-    // The previous batch counts however long ago it came: after a slow
-    // frame a storm arrives in large batches.
-    while (m_recentArrivals.size() > 1 && m_recentArrivals.front().first <= now - kSlideInMs) {
+    // The previous batch counts even when it came before that time, unless
+    // it is much older: after a slow frame a storm arrives in large batches.
+    const auto expired = [&](double at) {
+        const bool previous = m_recentArrivals.size() == 1;
+        return at <= now - (previous ? kSlowestFrameMs : kSlideInMs);
+    };
+    while (!m_recentArrivals.empty() && expired(m_recentArrivals.front().first)) {
         m_recentArrivalCount -= m_recentArrivals.front().second;
         m_recentArrivals.pop_front();
     }

@@ -38,6 +38,8 @@ public:
     // fading in at once and the list would look empty, so they appear in
     // place.
     static constexpr int kMostArrivalsToSlide = 2 * CHAT_ANIM_LAST_N;
+    // A batch from longer ago than this is no longer the previous frame's.
+    static constexpr double kSlowestFrameMs = 1000;
     // A frame time this far behind the previous one is a jump back.
     static constexpr double kBackJumpMs = 300;
     // Closer than this to the bottom, the list follows new lines.

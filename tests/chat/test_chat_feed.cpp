@@ -29,6 +29,7 @@ private slots:
     void slideInsGiveWayToAStorm_data();
     void slideInsGiveWayToAStorm();
     void linesPutInPlaceEndTheSlidesAboveThem();
+    void aSlowFrameKeepsTheStormInPlace();
 };
 
 struct Feed {
@@ -298,6 +299,29 @@ void TestChatFeed::linesPutInPlaceEndTheSlidesAboveThem()
     now += 300;
     f.feed.updateRealtimeLog(290);
     QCOMPARE(changes.size(), 1);
+}
+
+// A slow frame in a storm brings a large batch: the next one still appears in
+// place. Once the chat is calm again, a single line slides in.
+void TestChatFeed::aSlowFrameKeepsTheStormInPlace()
+{
+    Feed f(evenlySpaced(260, 0, 5)); // 200 a second for 1.3 s
+    double now = 0;
+    f.feed.setClock([&now] { return now; });
+    for (; now <= 500; now += 1000.0 / 60)
+        f.feed.updateRealtimeLog(now);
+    now += 400; // a slow frame: 80 comments at once
+    f.feed.updateRealtimeLog(now);
+    now += 400;
+    f.feed.updateRealtimeLog(now);
+    QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, -1.0);
+    QCOMPARE(f.feed.rowCount(), 260);
+    now += 1500; // a pause, then a post
+    f.feed.updateRealtimeLog(now);
+    const Comment posted = f.store.comments().back();
+    const Comment* batch[] = {&posted};
+    f.feed.addLogBatch(batch);
+    QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, now);
 }
 
 QTEST_GUILESS_MAIN(TestChatFeed)

@@ -204,9 +204,21 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     clock.start();
     QString fault;
     int frames = 0;
-    int slidingFramesInStorm = 0;
+    // Lines that slid in once the storm was under way, in frames that came
+    // in time: after a frame slower than that, a batch may slide in again.
+    int slidInStorm = 0;
+    qint64 firstArrival = -1;
+    qint64 lastFeed = 0;
+    w.feed().setClock([&clock] { return double(clock.elapsed()); });
     const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
-        w.feed().updateRealtimeLog(double(clock.elapsed()));
+        const qint64 now = clock.elapsed();
+        w.feed().updateRealtimeLog(double(now));
+        if (firstArrival < 0 && w.feed().rowCount() > 0)
+            firstArrival = now;
+        const bool underWay = firstArrival >= 0 && now - firstArrival > 600;
+        if (underWay && now - lastFeed < ChatFeed::kSlowestFrameMs && w.feed().lastSlideStartMs() >= double(now))
+            ++slidInStorm;
+        lastFeed = now;
         w.window->update(); // the next frame comes at once, as during playback
     });
     const auto checkFrame = connect(
@@ -217,11 +229,6 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
                 fault = QStringLiteral("frame %1, %2 lines: %3").arg(frames).arg(w.feed().rowCount()).arg(fault);
             if (!w.feed().chatStick() || w.feed().jumpVisible())
                 fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
-            if (clock.elapsed() > 600) {
-                const QList<DrawnLine> lines = drawnLines(w);
-                slidingFramesInStorm += std::any_of(
-                    lines.cbegin(), lines.cend(), [](const DrawnLine& l) { return l.opacity < 1; });
-            }
         },
         Qt::DirectConnection);
     w.window->update();
@@ -231,7 +238,7 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(frames > 10, qPrintable(QString::number(frames)));
     if (storm)
-        QCOMPARE(slidingFramesInStorm, 0);
+        QCOMPARE(slidInStorm, 0);
     QCOMPARE(w.feed().rowCount(), std::min(ChatFeed::LOG_DOM_CAP, int(perSecond * spanMs / 1000)));
 }
 
