@@ -121,18 +121,19 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
 
 bool ChatFeed::slidesAllowed(double now, size_t count)
 {
-    // The previous batch counts even when it came before that time, unless
-    // it is much older: after a slow frame a storm arrives in large batches.
-    const auto expired = [&](double at) {
-        const bool previous = m_recentArrivals.size() == 1;
-        return at <= now - (previous ? kSlowestFrameMs : kSlideInMs);
-    };
-    while (!m_recentArrivals.empty() && expired(m_recentArrivals.front().first)) {
+    // The arrivals of the last slide-in's time, and the previous batch even
+    // when it came before: after a slow frame a storm arrives in large
+    // batches. Over a longer time they count as a rate, so that a post long
+    // after a large batch still slides in.
+    while (m_recentArrivals.size() > 1 && m_recentArrivals.front().first <= now - kSlideInMs) {
         m_recentArrivalCount -= m_recentArrivals.front().second;
         m_recentArrivals.pop_front();
     }
+    const double span = m_recentArrivals.empty() ? kSlideInMs
+                                                 : std::max(kSlideInMs, now - m_recentArrivals.front().first);
+    const double recent = double(m_recentArrivalCount) * kSlideInMs / span;
     // A single large batch (a jump forward) still slides its newest lines in.
-    const bool calm = m_recentArrivalCount + std::min(count, size_t(CHAT_ANIM_LAST_N)) <= size_t(kMostArrivalsToSlide);
+    const bool calm = recent + double(std::min(count, size_t(CHAT_ANIM_LAST_N))) <= kMostArrivalsToSlide;
     m_recentArrivals.emplace_back(now, count);
     m_recentArrivalCount += count;
     return calm;

@@ -32,14 +32,11 @@ public:
     static constexpr int LOG_DOM_CAP = 500;
     // How many of a batch's newest lines slide in.
     static constexpr int CHAT_ANIM_LAST_N = 6;
-    // Lines slide in only while at most this many arrived within the last
-    // slide-in's time (about 43 a second), counting the previous batch and
-    // the lines that would slide now. Faster, the lines in view would all be
-    // fading in at once and the list would look empty, so they appear in
-    // place.
+    // Lines slide in only while at most this many arrive in a slide-in's
+    // time (about 43 a second), counting the lines that would slide now.
+    // Faster, the lines in view would all be fading in at once and the list
+    // would look empty, so they appear in place.
     static constexpr int kMostArrivalsToSlide = 2 * CHAT_ANIM_LAST_N;
-    // A batch from longer ago than this is no longer the previous frame's.
-    static constexpr double kSlowestFrameMs = 1000;
     // A frame time this far behind the previous one is a jump back.
     static constexpr double kBackJumpMs = 300;
     // Closer than this to the bottom, the list follows new lines.

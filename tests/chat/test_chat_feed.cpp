@@ -301,22 +301,25 @@ void TestChatFeed::linesPutInPlaceEndTheSlidesAboveThem()
     QCOMPARE(changes.size(), 1);
 }
 
-// A slow frame in a storm brings a large batch: the next one still appears in
-// place. Once the chat is calm again, a single line slides in.
+// Slow frames in a storm bring large batches: they appear in place. Long
+// after, a single post slides in.
 void TestChatFeed::aSlowFrameKeepsTheStormInPlace()
 {
-    Feed f(evenlySpaced(260, 0, 5)); // 200 a second for 1.3 s
+    Feed f(evenlySpaced(340, 0, 5)); // 200 a second for 1.7 s
     double now = 0;
     f.feed.setClock([&now] { return now; });
     for (; now <= 500; now += 1000.0 / 60)
         f.feed.updateRealtimeLog(now);
-    now += 400; // a slow frame: 80 comments at once
-    f.feed.updateRealtimeLog(now);
-    now += 400;
-    f.feed.updateRealtimeLog(now);
-    QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, -1.0);
-    QCOMPARE(f.feed.rowCount(), 260);
-    now += 1500; // a pause, then a post
+    // The first slow frame follows a small batch and may slide its newest
+    // lines in; the next follows the first.
+    for (int slow = 0; slow < 3; ++slow) {
+        now += 400; // 80 comments at once
+        f.feed.updateRealtimeLog(now);
+        if (slow > 0)
+            QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, -1.0);
+    }
+    QCOMPARE(f.feed.rowCount(), 340);
+    now += 3000; // a pause, then a post
     f.feed.updateRealtimeLog(now);
     const Comment posted = f.store.comments().back();
     const Comment* batch[] = {&posted};

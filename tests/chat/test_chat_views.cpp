@@ -28,6 +28,7 @@ private slots:
     void everyFrameOfAStormShowsTheNewestLinesInOrder_data();
     void everyFrameOfAStormShowsTheNewestLinesInOrder();
     void resizingKeepsTheListAtTheBottom();
+    void resizingDuringAStormKeepsTheListAtTheBottom();
     void scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack();
     void linesShowTextsLiterallyWithTheirBadges();
     void enterPostsAndTheShortcutsStandBack();
@@ -204,11 +205,9 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     clock.start();
     QString fault;
     int frames = 0;
-    // Lines that slid in once the storm was under way, in frames that came
-    // in time: after a frame slower than that, a batch may slide in again.
+    // Batches that slid in once the storm was under way.
     int slidInStorm = 0;
     qint64 firstArrival = -1;
-    qint64 lastFeed = 0;
     w.feed().setClock([&clock] { return double(clock.elapsed()); });
     const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
         const qint64 now = clock.elapsed();
@@ -216,9 +215,8 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
         if (firstArrival < 0 && w.feed().rowCount() > 0)
             firstArrival = now;
         const bool underWay = firstArrival >= 0 && now - firstArrival > 600;
-        if (underWay && now - lastFeed < ChatFeed::kSlowestFrameMs && w.feed().lastSlideStartMs() >= double(now))
+        if (underWay && w.feed().lastSlideStartMs() >= double(now))
             ++slidInStorm;
-        lastFeed = now;
         w.window->update(); // the next frame comes at once, as during playback
     });
     const auto checkFrame = connect(
@@ -280,6 +278,51 @@ void TestChatViews::resizingKeepsTheListAtTheBottom()
     w.window->resize(1280, 720);
     QTRY_VERIFY(w.item("chatPanel")->isVisible());
     QTRY_VERIFY2(faultOfFrame(w).isEmpty() && w.lines().contains(w.feed().rowCount() - 1), qPrintable(faultOfFrame(w)));
+    QVERIFY(w.feed().chatStick());
+    QVERIFY(!w.item("chatJumpBtn")->isVisible());
+}
+
+// The window grows and shrinks while a storm goes on: every frame still ends
+// with the newest line.
+void TestChatViews::resizingDuringAStormKeepsTheListAtTheBottom()
+{
+    ChatWindow w;
+    QVERIFY(w.window);
+    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
+    w.session->library().applyImport(batchOf(realisticComments(1200, 4000)));
+    QElapsedTimer clock;
+    clock.start();
+    QString fault;
+    int frames = 0;
+    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
+        w.feed().updateRealtimeLog(double(clock.elapsed()));
+        w.window->update();
+    });
+    const auto checkFrame = connect(
+        w.window, &QQuickWindow::beforeSynchronizing, w.window,
+        [&] {
+            ++frames;
+            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
+                fault = QStringLiteral("frame %1 at %2x%3: %4 (contentY %5 originY %6 contentHeight %7 height %8)")
+                            .arg(frames)
+                            .arg(w.window->width())
+                            .arg(w.window->height())
+                            .arg(fault)
+                            .arg(w.list()->property("contentY").toDouble())
+                            .arg(w.list()->property("originY").toDouble())
+                            .arg(w.list()->property("contentHeight").toDouble())
+                            .arg(w.list()->height());
+        },
+        Qt::DirectConnection);
+    w.window->update();
+    for (const QSize size : {QSize(1000, 640), QSize(1600, 900), QSize(1920, 1080), QSize(1280, 720)}) {
+        QTest::qWait(700);
+        w.window->resize(size);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 4300, 9000);
+    disconnect(feedFrame);
+    disconnect(checkFrame);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY(w.feed().chatStick());
     QVERIFY(!w.item("chatJumpBtn")->isVisible());
 }
