@@ -28,6 +28,7 @@ if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
                test_render_sprite_compositor test_render_live_storm test_render_emoji_fallback
                test_render_colour_faces test_comment_table
                test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting
+               test_comment_text
                test_recording_parts test_yuv_picture test_soft_looks test_glass_looks test_render_overlay_item
                test_speech_reader test_playback_storm)
     cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_WERROR=$werror >/dev/null

@@ -1,7 +1,9 @@
 import QtQuick
+import Lumaflux.Chat
 
 // One chat line: the avatar circle, then name, badge and text flowing as one
-// paragraph, and the time at the right. Every text is shown as plain text.
+// paragraph, and the time at the right. Every text is shown as plain text,
+// the name and the body as comment text (whole emoji, word wrapping).
 Item {
     id: line
     property string avatarLetter: ""
@@ -61,9 +63,9 @@ Item {
         lineHeight: 11 * 1.45
     }
 
-    // Name, badge and body as one paragraph: the body's first line starts
-    // where the name (and badge) end, and wraps anywhere after that. A name
-    // too long for one line stands on its own lines, the rest below it.
+    // Name, badge and body as one paragraph: the badge follows the end of
+    // the name's last line and the body starts after them on that line,
+    // each moving to the next line when it does not fit.
     Item {
         id: main
         x: 16 + 24 + 12
@@ -71,70 +73,49 @@ Item {
         width: Math.max(0, timeText.x - 12 - x)
         height: bodyText.y + bodyText.height
 
-        readonly property bool nameFits: nameText.implicitWidth + (badge.visible ? 4 + 16 : 0) <= width
-        // Where the body's first line starts: after the name and its 8 px,
-        // or after the badge and its 8 px.
-        function bodyIndent() {
-            const afterName = nameFits ? nameText.implicitWidth : 0
-            return badge.visible ? afterName + 4 + 16 + 8 : afterName + (nameFits ? 8 : 0)
-        }
-        readonly property real indent: bodyIndent()
-        // A later change of the name or badge lays the body out again; its
-        // first layout already reads the right indent.
-        onIndentChanged: if (bodyText.laidIndent >= 0 && bodyText.laidIndent !== indent) bodyText.forceLayout()
+        // The name's last line: where it stands and where its text ends.
+        readonly property real nameLastRowY: nameText.height - line.lineStep
+        readonly property real nameEnd: nameText.lastLineEnd
+        readonly property bool badgeFits: nameEnd + 4 + 16 <= width
+        // The row the body starts on, and how far right: after the name and
+        // its 8 px, or after the badge and its 8 px.
+        readonly property real bodyRowY: badge.visible && !badgeFits ? nameText.height : nameLastRowY
+        readonly property real indent: badge.visible ? badge.x + 16 + 8 : nameEnd + 8
 
-        Text {
+        CommentText {
             id: nameText
             objectName: line.partPrefix + "Name"
             width: main.width
-            textFormat: Text.PlainText
             text: line.name
             color: "#aaaaaa"
             font.family: line.faceFamily
             font.pixelSize: 13
             font.weight: Font.Medium
-            wrapMode: Text.WrapAnywhere
-            lineHeightMode: Text.FixedHeight
             lineHeight: line.lineStep
         }
         Image {
             id: badge
             objectName: line.partPrefix + "Badge"
             visible: line.premium && status === Image.Ready
-            x: main.nameFits ? nameText.implicitWidth + 4 : 4
-            y: (main.nameFits ? 0 : nameText.height) + (line.lineStep - 16) / 2 - 1
+            x: main.badgeFits ? main.nameEnd + 4 : 4
+            y: (main.badgeFits ? main.nameLastRowY : nameText.height) + (line.lineStep - 16) / 2 - 1
             width: 16
             height: 16
             fillMode: Image.PreserveAspectFit
             smooth: false
             source: line.premium ? "qrc:/lumaflux/assets/premium.png" : ""
         }
-        Text {
+        CommentText {
             id: bodyText
             objectName: line.partPrefix + "Text"
-            // The indent this text was last laid out with.
-            property real laidIndent: -1
-            readonly property bool startsBelow: main.indent >= main.width
-            y: (main.nameFits ? 0 : nameText.height) + (startsBelow ? line.lineStep : 0)
-            width: parent.width
-            textFormat: Text.PlainText
+            y: main.bodyRowY
+            width: main.width
+            firstLineIndent: main.indent
             text: line.body
             color: "#ffffff"
             font.family: line.faceFamily
             font.pixelSize: 13
-            wrapMode: Text.WrapAnywhere
-            lineHeightMode: Text.FixedHeight
             lineHeight: line.lineStep
-            onLineLaidOut: (l) => {
-                if (l.number !== 0)
-                    return
-                const indent = main.bodyIndent()
-                laidIndent = indent
-                if (indent < main.width) {
-                    l.x = indent
-                    l.width = main.width - indent
-                }
-            }
         }
     }
 }

@@ -69,9 +69,15 @@ Rectangle {
         // What lies below the visible part of the list.
         readonly property real distanceFromBottom: originY + contentHeight + bottomMargin - contentY - height
 
-        // Computed here, not read from the binding above, which may not have
-        // caught up with contentY yet.
-        onContentYChanged: panel.chat.feed.listScrolled(originY + contentHeight + bottomMargin - contentY - height)
+        // Only the viewer's scrolling lets go of the bottom or takes it
+        // again: the list also moves when lines come and go, while its lines
+        // slide in, and when the window is resized.
+        function viewerScrolled() {
+            // Computed here, not read from the binding above, which may not
+            // have caught up with contentY yet.
+            panel.chat.feed.listScrolled(originY + contentHeight + bottomMargin - contentY - height)
+        }
+        onContentYChanged: if (vbar.pressed) viewerScrolled()
 
         // The pointer over the list, in content coordinates (-1: elsewhere),
         // for the hover fill of the line under it.
@@ -79,7 +85,10 @@ Rectangle {
         HoverHandler { id: listHover }
         readonly property real pointerContentY: listHover.hovered ? listHover.point.position.y : -1
 
-        WheelScroller { flickable: logList }
+        WheelScroller {
+            flickable: logList
+            onScrolled: logList.viewerScrolled()
+        }
 
         delegate: ChatLine {
             id: chatLine
@@ -102,11 +111,6 @@ Rectangle {
             readonly property real slide: panel.chat.feed.slideProgress(slideStart, panel.slideClockMs)
             opacity: slide
             transform: Translate { y: 22 * (1 - chatLine.slide) }
-            // While it fades in, the line is drawn once into a layer and the
-            // layer faded: text drawn faded straight away would be drawn anew
-            // at every step of the fade, colour emoji decoded each time.
-            // (The software renderer only: a graphics card keeps its glyphs.)
-            layer.enabled: slide < 1 && GraphicsInfo.api === GraphicsInfo.Software
         }
 
         ScrollBar.vertical: ScrollBar {
@@ -120,14 +124,18 @@ Rectangle {
             background: Item {}
         }
 
+        // The very bottom: the last line and the list's 8 px below it.
+        function showBottom() {
+            positionViewAtBeginning()
+            contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+        }
+        // A new size (a resized, maximised or full-screen window) keeps a
+        // list that follows the newest line at its bottom.
+        onHeightChanged: if (panel.chat.feed.chatStick) showBottom()
+        onWidthChanged: if (panel.chat.feed.chatStick) showBottom()
         Connections {
             target: panel.chat.feed
-            // The very bottom: the last line and the list's 8 px below it.
-            function onScrollToBottomRequested() {
-                logList.positionViewAtBeginning()
-                logList.contentY = Math.max(logList.originY - logList.topMargin,
-                                            logList.originY + logList.contentHeight + logList.bottomMargin - logList.height)
-            }
+            function onScrollToBottomRequested() { logList.showBottom() }
         }
     }
 

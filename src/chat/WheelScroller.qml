@@ -5,6 +5,8 @@ import QtQuick
 // false). A turn with nothing left to scroll goes on to the view around it.
 WheelHandler {
     required property Flickable flickable
+    // The view moved by a turn of the wheel.
+    signal scrolled()
     target: null
     onWheel: (event) => {
         const view = flickable
@@ -17,5 +19,6 @@ WheelHandler {
             return
         }
         view.contentY = next
+        scrolled()
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace lumaflux {
 
 ChatFeed::ChatFeed(const CommentStore& store, std::function<bool()> idAsName, QObject* parent)
@@ -91,21 +93,64 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
         endRemoveRows();
     }
 
+    // Lines that appear in place below lines still sliding would be drawn
+    // over by them: those finish their slide now.
+    const bool slides = slidesAllowed(now, incoming);
+    const size_t sliding = slides ? std::min(incoming, size_t(CHAT_ANIM_LAST_N)) : 0;
+    if (sliding < incoming)
+        finishSlides(now);
+
     beginInsertRows({}, 0, int(incoming) - 1);
     for (size_t i = start; i < n; ++i) {
         ChatLine line = createChatItem(*comments[i], idAsName);
-        if (n - i <= size_t(CHAT_ANIM_LAST_N))
+        if (n - i <= sliding)
             line.slideStartMs = now;
         m_lines.push_back(std::move(line));
     }
     endInsertRows();
-    m_lastSlideStartMs = now;
-    emit slideStarted();
+    if (sliding > 0) {
+        m_lastSlideStartMs = now;
+        emit slideStarted();
+    }
 
     if (m_chatStick)
         scrollChatToBottom();
     else
         setJumpVisible(true);
+}
+
+bool ChatFeed::slidesAllowed(double now, size_t count)
+{
+    // The arrivals of the last slide-in's time, and the previous batch even
+    // when it came before: after a slow frame a storm arrives in large
+    // batches. Over a longer time they count as a rate, so that a post long
+    // after a large batch still slides in.
+    while (m_recentArrivals.size() > 1 && m_recentArrivals.front().first <= now - kSlideInMs) {
+        m_recentArrivalCount -= m_recentArrivals.front().second;
+        m_recentArrivals.pop_front();
+    }
+    const double span = m_recentArrivals.empty() ? kSlideInMs
+                                                 : std::max(kSlideInMs, now - m_recentArrivals.front().first);
+    const double recent = double(m_recentArrivalCount) * kSlideInMs / span;
+    // A single large batch (a jump forward) still slides its newest lines in.
+    const bool calm = recent + double(std::min(count, size_t(CHAT_ANIM_LAST_N))) <= kMostArrivalsToSlide;
+    m_recentArrivals.emplace_back(now, count);
+    m_recentArrivalCount += count;
+    return calm;
+}
+
+void ChatFeed::finishSlides(double now)
+{
+    // The lines sliding are always the newest: a batch that puts lines in
+    // place ends every slide before it.
+    int finished = 0;
+    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it, ++finished) {
+        if (it->slideStartMs < 0 || now - it->slideStartMs >= kSlideInMs)
+            break;
+        it->slideStartMs = -1;
+    }
+    if (finished > 0)
+        emit dataChanged(index(0), index(finished - 1), {SlideStartRole});
 }
 
 double ChatFeed::slideProgress(double slideStartMs, double nowMs) const
@@ -120,6 +165,8 @@ void ChatFeed::resetChat()
         m_lines.clear();
         endResetModel();
     }
+    m_recentArrivals.clear();
+    m_recentArrivalCount = 0;
     setChatStick(true);
     setJumpVisible(false);
 }

@@ -32,6 +32,11 @@ public:
     static constexpr int LOG_DOM_CAP = 500;
     // How many of a batch's newest lines slide in.
     static constexpr int CHAT_ANIM_LAST_N = 6;
+    // Lines slide in only while at most this many arrive in a slide-in's
+    // time (about 43 a second), counting the lines that would slide now.
+    // Faster, the lines in view would all be fading in at once and the list
+    // would look empty, so they appear in place.
+    static constexpr int kMostArrivalsToSlide = 2 * CHAT_ANIM_LAST_N;
     // A frame time this far behind the previous one is a jump back.
     static constexpr double kBackJumpMs = 300;
     // Closer than this to the bottom, the list follows new lines.
@@ -73,11 +78,13 @@ public:
     // what lies below the visible part of the list.
     Q_INVOKABLE void listScrolled(double distanceFromBottom);
     // Milliseconds on the feed's clock, to which lines' slide starts refer.
-    Q_INVOKABLE double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    Q_INVOKABLE double elapsedMs() const { return m_now ? m_now() : double(m_clock.nsecsElapsed()) / 1e6; }
     // How far a line that started sliding at slideStartMs has slid in at
     // nowMs: 0 (transparent, low) to 1 (in place); 1 for a line that never slid.
     Q_INVOKABLE double slideProgress(double slideStartMs, double nowMs) const;
     double lastSlideStartMs() const { return m_lastSlideStartMs; }
+    // The clock that lines' slide starts refer to; the feed's own by default.
+    void setClock(std::function<double()> nowMs) { m_now = std::move(nowMs); }
 
     bool chatStick() const { return m_chatStick; }
     bool jumpVisible() const { return m_jumpVisible; }
@@ -99,6 +106,11 @@ signals:
 private:
     void setChatStick(bool stick);
     void setJumpVisible(bool visible);
+    // Remembers an arrival of count lines and tells whether the list is calm
+    // enough for them to slide in.
+    bool slidesAllowed(double now, size_t count);
+    // Lines still sliding in stand in place at once.
+    void finishSlides(double now);
 
     const CommentStore& m_store;
     std::function<bool()> m_idAsName;
@@ -111,6 +123,10 @@ private:
     bool m_jumpVisible = false;
     double m_lastSlideStartMs = -1;
     QElapsedTimer m_clock;
+    std::function<double()> m_now;
+    // Arrivals within the last slide-in's time: when, and how many lines.
+    std::deque<std::pair<double, size_t>> m_recentArrivals;
+    size_t m_recentArrivalCount = 0;
     std::vector<const Comment*> m_batch; // reused from frame to frame
 };
 

@@ -42,7 +42,9 @@ static bool keepsMenu(const QQuickItem* item)
 
 bool CommandMenuCloser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_window && event->type() == QEvent::MouseButtonPress && m_menu.isOpen()) {
+    // A click is the left button's: right and middle presses leave the menu be.
+    if (watched == &m_window && event->type() == QEvent::MouseButtonPress && m_menu.isOpen()
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         const QPointF at = static_cast<QMouseEvent*>(event)->scenePosition();
         if (!keepsMenu(pressReceiverAt(m_window.contentItem(), at)))
             m_menu.close();

@@ -1,5 +1,5 @@
 #pragma once
-// Closes the command menu on every click that reaches the window as a whole:
+// Closes the command menu on every left click that reaches the window as a whole:
 // everywhere but on the menu itself, its button, and the controls that keep
 // their clicks to themselves (they carry "keepsCommandMenu: true").
 #include <QObject>

@@ -23,15 +23,23 @@ Rectangle {
     readonly property real userWidth: Math.max(110, width * 0.24)
     readonly property real bodyWidth: width - 2 - timeWidth - commandsWidth - userWidth
 
-    component Cell: Text {
+    // Comment files are text, never markup: cells show them as comment text,
+    // emoji sequences whole.
+    component Cell: Item {
         property real cellWidth
-        textFormat: Text.PlainText // comment files are text, never markup
+        property alias text: cellText.text
+        property alias color: cellText.color
+        property alias font: cellText.font
         width: cellWidth
-        padding: 8
-        leftPadding: 10
-        rightPadding: 10
-        font.pixelSize: 0.82 * Theme.rem
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        height: cellText.height + 16
+        CommentText {
+            id: cellText
+            x: 10
+            y: 8
+            width: parent.width - 20
+            height: implicitHeight
+            font.pixelSize: 0.82 * Theme.rem
+        }
     }
 
     ListView {

@@ -329,19 +329,36 @@ Rectangle {
                         radius: 12
                         border.width: 1
                         border.color: Qt.rgba(1, 1, 1, 0.15)
-                        // The user's own line in the chat's look, with a fixed avatar, text and time.
-                        ChatLine {
-                            objectName: "chatPreviewLine"
-                            x: 10
-                            y: 10
-                            width: parent.width - 20
-                            partPrefix: "preview"
-                            avatarLetter: "M"
-                            avatarColor: Qt.hsla(200 / 360, 0.6, 0.4, 1)
-                            name: overlay.settings.previewName
-                            premium: overlay.settings.myPremium
-                            body: "チャット表示のサンプルです！"
-                            time: "00:15"
+                        // A line taller than the box (a long user id) scrolls
+                        // inside it and never spills over what follows.
+                        Flickable {
+                            id: previewScroller
+                            objectName: "chatPreviewScroller"
+                            anchors.fill: parent
+                            anchors.margins: 1
+                            clip: true
+                            interactive: false // wheel and scroll bar, as on a page
+                            boundsBehavior: Flickable.StopAtBounds
+                            contentWidth: width
+                            contentHeight: previewLine.height + 20
+                            ScrollBar.vertical: ScrollBar {}
+                            WheelScroller { flickable: previewScroller }
+                            // The user's own line in the chat's look, with a fixed avatar, text and time.
+                            ChatLine {
+                                id: previewLine
+                                objectName: "chatPreviewLine"
+                                x: 9
+                                y: 9
+                                width: previewScroller.width - 18
+                                height: implicitHeight
+                                partPrefix: "preview"
+                                avatarLetter: "M"
+                                avatarColor: Qt.hsla(200 / 360, 0.6, 0.4, 1)
+                                name: overlay.settings.previewName
+                                premium: overlay.settings.myPremium
+                                body: "チャット表示のサンプルです！"
+                                time: "00:15"
+                            }
                         }
                     }
                 }

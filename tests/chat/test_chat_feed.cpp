@@ -26,6 +26,10 @@ private slots:
     void stickingAndTheJumpButton();
     void namesFollowTheModeInPlace();
     void slideInFollowsTheTimingCurve();
+    void slideInsGiveWayToAStorm_data();
+    void slideInsGiveWayToAStorm();
+    void linesPutInPlaceEndTheSlidesAboveThem();
+    void aSlowFrameKeepsTheStormInPlace();
 };
 
 struct Feed {
@@ -237,6 +241,90 @@ void TestChatFeed::slideInFollowsTheTimingCurve()
     QCOMPARE(f.feed.lastSlideStartMs(), start);
     QCOMPARE(f.feed.slideProgress(start, start + 280), 1.0);
     QCOMPARE(f.feed.slideProgress(-1, 0), 1.0);
+}
+
+// Comments at a steady rate, one call per frame at 60 frames a second: lines
+// slide in while a slide-in can be seen, and appear in place when so many
+// arrive that every line in view would be fading in at once.
+void TestChatFeed::slideInsGiveWayToAStorm_data()
+{
+    QTest::addColumn<double>("perSecond");
+    QTest::addColumn<bool>("slide");
+    QTest::newRow("30 a second") << 30.0 << true;
+    QTest::newRow("60 a second") << 60.0 << false;
+    QTest::newRow("330 a second") << 330.0 << false;
+}
+
+void TestChatFeed::slideInsGiveWayToAStorm()
+{
+    QFETCH(double, perSecond);
+    QFETCH(bool, slide);
+    Feed f(evenlySpaced(int(perSecond * 3), 0, 1000 / perSecond));
+    double now = 0;
+    f.feed.setClock([&now] { return now; });
+    int slid = 0;
+    int inPlace = 0;
+    for (int frame = 0; frame <= 180; ++frame) {
+        now = frame * 1000.0 / 60;
+        const int before = f.feed.rowCount();
+        f.feed.updateRealtimeLog(now);
+        if (now < 1000) // settled after a second
+            continue;
+        for (int i = before; i < f.feed.rowCount(); ++i)
+            (f.feed.line(i).slideStartMs >= 0 ? slid : inPlace) += 1;
+    }
+    QVERIFY(slid + inPlace > 50);
+    QCOMPARE(slid, slide ? slid + inPlace : 0);
+}
+
+// A line that appears in place would be drawn over by a line above it that
+// is still sliding (22 px low at first): those slides end at once.
+void TestChatFeed::linesPutInPlaceEndTheSlidesAboveThem()
+{
+    Feed f(evenlySpaced(30, 0, 10));
+    double now = 1000;
+    f.feed.setClock([&now] { return now; });
+    f.feed.updateRealtimeLog(20); // three lines slide in
+    QCOMPARE(f.feed.line(2).slideStartMs, 1000.0);
+    QSignalSpy changes(&f.feed, &QAbstractItemModel::dataChanged);
+    now += 50;
+    f.feed.updateRealtimeLog(120); // ten more: the newest six slide, four stand in place
+    QCOMPARE(changes.size(), 1);
+    // The old three, told before the new lines go in: rows 0 to 2 then.
+    QCOMPARE(changes.front().at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(changes.front().at(1).value<QModelIndex>().row(), 2);
+    for (int i = 0; i < 13; ++i)
+        QCOMPARE(f.feed.line(i).slideStartMs, i >= 7 ? 1050.0 : -1.0);
+    // A slide that has run its course is left alone.
+    now += 300;
+    f.feed.updateRealtimeLog(290);
+    QCOMPARE(changes.size(), 1);
+}
+
+// Slow frames in a storm bring large batches: they appear in place. Long
+// after, a single post slides in.
+void TestChatFeed::aSlowFrameKeepsTheStormInPlace()
+{
+    Feed f(evenlySpaced(340, 0, 5)); // 200 a second for 1.7 s
+    double now = 0;
+    f.feed.setClock([&now] { return now; });
+    for (; now <= 500; now += 1000.0 / 60)
+        f.feed.updateRealtimeLog(now);
+    // The first slow frame follows a small batch and may slide its newest
+    // lines in; the next follows the first.
+    for (int slow = 0; slow < 3; ++slow) {
+        now += 400; // 80 comments at once
+        f.feed.updateRealtimeLog(now);
+        if (slow > 0)
+            QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, -1.0);
+    }
+    QCOMPARE(f.feed.rowCount(), 340);
+    now += 3000; // a pause, then a post
+    f.feed.updateRealtimeLog(now);
+    const Comment posted = f.store.comments().back();
+    const Comment* batch[] = {&posted};
+    f.feed.addLogBatch(batch);
+    QCOMPARE(f.feed.line(f.feed.rowCount() - 1).slideStartMs, now);
 }
 
 QTEST_GUILESS_MAIN(TestChatFeed)

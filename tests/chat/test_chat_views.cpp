@@ -4,6 +4,9 @@
 #include "chat_test_support.h"
 #include "open_window.h"
 
+#include <algorithm>
+
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -22,11 +25,16 @@ private slots:
     void initTestCase() { applyPageLook(); }
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qt/qml/Lumaflux/"))); }
     void linesFollowPlaybackAtTheBottom();
+    void everyFrameOfAStormShowsTheNewestLinesInOrder_data();
+    void everyFrameOfAStormShowsTheNewestLinesInOrder();
+    void resizingKeepsTheListAtTheBottom();
+    void resizingDuringAStormKeepsTheListAtTheBottom();
     void scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack();
     void linesShowTextsLiterallyWithTheirBadges();
     void enterPostsAndTheShortcutsStandBack();
     void commandMenuOpensAndClosesByClicks();
     void randomNameButtonRenamesAndLetsGoOfTheKeys();
+    void thePreviewScrollsAndItsBadgeFollowsTheName();
 };
 
 static void typeText(QWindow* window, const char* text)
@@ -61,6 +69,88 @@ struct ChatWindow : OpenWindow {
     }
 };
 
+// One chat line as a frame draws it, in the list's coordinates.
+struct DrawnLine {
+    int row = 0;    // 0: the newest line
+    double top = 0; // where the list lays it out
+    double bottom = 0;
+    double drop = 0; // how far the slide-in draws it below its place
+    double opacity = 1;
+    QString body;
+};
+
+// The lines the list has laid out, newest first, as the next frame draws them.
+static QList<DrawnLine> drawnLines(ChatWindow& w)
+{
+    QQuickItem* list = w.list();
+    const double contentY = list->property("contentY").toDouble();
+    QList<DrawnLine> lines;
+    for (int row = 0; row < w.feed().rowCount(); ++row) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+        if (!item)
+            continue;
+        DrawnLine line;
+        line.row = row;
+        line.top = item->y() - contentY;
+        line.bottom = line.top + item->height();
+        line.drop = 22 * (1 - item->property("slide").toDouble());
+        line.opacity = item->opacity();
+        line.body = item->property("body").toString();
+        if (line.bottom > 0 && line.top < list->height())
+            lines << line;
+    }
+    return lines;
+}
+
+// What is wrong with a frame of a list that follows the newest line, or an
+// empty text: lines out of order or with the wrong text, gaps, overlaps, a
+// bottom that is not the newest line, faint lines above newer ones.
+static QString faultOfFrame(ChatWindow& w)
+{
+    const QList<DrawnLine> lines = drawnLines(w);
+    if (w.feed().rowCount() == 0)
+        return {};
+    if (lines.isEmpty())
+        return QStringLiteral("no line in view");
+    const double height = w.list()->height();
+    const bool overflowing = w.list()->property("overflowing").toBool();
+    if (lines.front().row != 0)
+        return QStringLiteral("the newest line is not in view");
+    // A list that overflows ends 8 px below its newest line; a shorter one
+    // starts 8 px above its oldest.
+    if (overflowing && qAbs(lines.front().bottom - (height - 8)) > 0.5)
+        return QStringLiteral("the newest line ends at %1, not 8 px above the bottom (%2)")
+            .arg(lines.front().bottom)
+            .arg(height);
+    if (!overflowing && qAbs(lines.back().top - 8) > 0.5)
+        return QStringLiteral("the oldest line starts at %1, not 8 px below the top").arg(lines.back().top);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const DrawnLine& line = lines[i];
+        if (line.body != w.feed().line(w.feed().rowOfLine(line.row)).body)
+            return QStringLiteral("row %1 shows another line's text").arg(line.row);
+        if (i == 0)
+            continue;
+        const DrawnLine& below = lines[i - 1];
+        if (line.row != below.row + 1)
+            return QStringLiteral("row %1 follows row %2").arg(line.row).arg(below.row);
+        if (qAbs(line.bottom - below.top) > 0.5)
+            return QStringLiteral("a gap of %1 px above row %2").arg(below.top - line.bottom).arg(below.row);
+        if (line.bottom + line.drop > below.top + below.drop + 0.5)
+            return QStringLiteral("row %1 is drawn over row %2").arg(line.row).arg(below.row);
+        if (line.opacity < 1 && below.opacity == 1)
+            return QStringLiteral("row %1 is faint above the opaque row %2").arg(line.row).arg(below.row);
+    }
+    if (overflowing && lines.back().top > 0.5)
+        return QStringLiteral("the top %1 px are empty").arg(lines.back().top);
+    // Lines still fading in leave the list blank where they stand: only a
+    // few of the newest may.
+    const auto faint = std::count_if(lines.cbegin(), lines.cend(), [](const DrawnLine& l) { return l.opacity < 0.9; });
+    if (faint > ChatFeed::kMostArrivalsToSlide)
+        return QStringLiteral("%1 lines are faint").arg(faint);
+    return {};
+}
+
 // Without a video the frame time stands at 0: comments at 0 or before come due
 // in the window's own frames, through the frame loop's chat hook.
 void TestChatViews::linesFollowPlaybackAtTheBottom()
@@ -85,6 +175,156 @@ void TestChatViews::linesFollowPlaybackAtTheBottom()
     QTRY_VERIFY(w.lines().contains(300));
     QVERIFY(w.distanceFromBottom() < 32);
     QCOMPARE(w.feed().rowCount(), 301);
+}
+
+// Comments arriving at a steady rate, pushed through the feed once per frame
+// of the window as the frame loop does, the frame time keeping pace with the
+// clock. Every frame must show the newest lines at the bottom, in order,
+// without gaps or overlaps, with only a few of the newest fading in; in a
+// storm, once it is under way, the lines appear in place.
+void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder_data()
+{
+    QTest::addColumn<double>("perSecond");
+    QTest::addColumn<bool>("storm");
+    QTest::newRow("30 a second") << 30.0 << false;
+    QTest::newRow("120 a second") << 120.0 << true;
+    QTest::newRow("330 a second") << 330.0 << true;
+}
+
+void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
+{
+    QFETCH(double, perSecond);
+    QFETCH(bool, storm);
+    ChatWindow w;
+    QVERIFY(w.window);
+    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
+    const double spanMs = 3000;
+    w.session->library().applyImport(batchOf(realisticComments(int(perSecond * spanMs / 1000), spanMs)));
+
+    QElapsedTimer clock;
+    clock.start();
+    QString fault;
+    int frames = 0;
+    // Batches that slid in once the storm was under way.
+    int slidInStorm = 0;
+    qint64 firstArrival = -1;
+    w.feed().setClock([&clock] { return double(clock.elapsed()); });
+    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
+        const qint64 now = clock.elapsed();
+        w.feed().updateRealtimeLog(double(now));
+        if (firstArrival < 0 && w.feed().rowCount() > 0)
+            firstArrival = now;
+        const bool underWay = firstArrival >= 0 && now - firstArrival > 600;
+        if (underWay && w.feed().lastSlideStartMs() >= double(now))
+            ++slidInStorm;
+        w.window->update(); // the next frame comes at once, as during playback
+    });
+    const auto checkFrame = connect(
+        w.window, &QQuickWindow::beforeSynchronizing, w.window,
+        [&] {
+            ++frames;
+            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
+                fault = QStringLiteral("frame %1, %2 lines: %3").arg(frames).arg(w.feed().rowCount()).arg(fault);
+            if (!w.feed().chatStick() || w.feed().jumpVisible())
+                fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
+        },
+        Qt::DirectConnection);
+    w.window->update();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > spanMs + 300, int(spanMs) + 5000);
+    disconnect(feedFrame);
+    disconnect(checkFrame);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(frames > 10, qPrintable(QString::number(frames)));
+    if (storm)
+        QCOMPARE(slidInStorm, 0);
+    QCOMPARE(w.feed().rowCount(), std::min(ChatFeed::LOG_DOM_CAP, int(perSecond * spanMs / 1000)));
+}
+
+// A window resized, maximised or put to full screen keeps the list at its
+// bottom: the list has not been scrolled, so no jump button either.
+void TestChatViews::resizingKeepsTheListAtTheBottom()
+{
+    ChatWindow w;
+    QVERIFY(w.window);
+    std::vector<StoredComment> items = realisticComments(200, 1000);
+    for (StoredComment& item : items)
+        item.vposMs -= 1000; // all due at once, without a video
+    w.session->library().applyImport(batchOf(items));
+    QTRY_VERIFY(w.lines().contains(199));
+    int posted = 0;
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 640), QSize(1920, 1080), QSize(1280, 720)}) {
+        w.window->resize(size);
+        QTRY_COMPARE(w.window->size(), size);
+        QTest::qWait(100);
+        const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QVERIFY2(w.feed().chatStick(), qPrintable(at));
+        QVERIFY2(!w.item("chatJumpBtn")->isVisible(), qPrintable(at));
+        QVERIFY2(faultOfFrame(w).isEmpty(), qPrintable(at + u' ' + faultOfFrame(w)));
+        // New lines come into view.
+        QVERIFY(w.session->chat()->postNewComment(QStringLiteral("サイズ変更のあと %1").arg(++posted)));
+        QTRY_VERIFY2(faultOfFrame(w).isEmpty() && w.lines().contains(w.feed().rowCount() - 1), qPrintable(at));
+        QVERIFY2(!w.item("chatJumpBtn")->isVisible(), qPrintable(at));
+    }
+
+    // Full screen: the panel leaves the layout while lines keep coming, and
+    // comes back at the bottom.
+    w.session->stage()->fullscreenStateChanged(true);
+    w.window->resize(1920, 1080);
+    QTRY_VERIFY(!w.item("chatPanel")->isVisible());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(w.session->chat()->postNewComment(QStringLiteral("全画面の間に %1").arg(i)));
+    QTest::qWait(50);
+    w.session->stage()->fullscreenStateChanged(false);
+    w.window->resize(1280, 720);
+    QTRY_VERIFY(w.item("chatPanel")->isVisible());
+    QTRY_VERIFY2(faultOfFrame(w).isEmpty() && w.lines().contains(w.feed().rowCount() - 1), qPrintable(faultOfFrame(w)));
+    QVERIFY(w.feed().chatStick());
+    QVERIFY(!w.item("chatJumpBtn")->isVisible());
+}
+
+// The window grows and shrinks while a storm goes on: every frame still ends
+// with the newest line.
+void TestChatViews::resizingDuringAStormKeepsTheListAtTheBottom()
+{
+    ChatWindow w;
+    QVERIFY(w.window);
+    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
+    w.session->library().applyImport(batchOf(realisticComments(1200, 4000)));
+    QElapsedTimer clock;
+    clock.start();
+    QString fault;
+    int frames = 0;
+    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
+        w.feed().updateRealtimeLog(double(clock.elapsed()));
+        w.window->update();
+    });
+    const auto checkFrame = connect(
+        w.window, &QQuickWindow::beforeSynchronizing, w.window,
+        [&] {
+            ++frames;
+            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
+                fault = QStringLiteral("frame %1 at %2x%3: %4 (contentY %5 originY %6 contentHeight %7 height %8)")
+                            .arg(frames)
+                            .arg(w.window->width())
+                            .arg(w.window->height())
+                            .arg(fault)
+                            .arg(w.list()->property("contentY").toDouble())
+                            .arg(w.list()->property("originY").toDouble())
+                            .arg(w.list()->property("contentHeight").toDouble())
+                            .arg(w.list()->height());
+        },
+        Qt::DirectConnection);
+    w.window->update();
+    for (const QSize size : {QSize(1000, 640), QSize(1600, 900), QSize(1920, 1080), QSize(1280, 720)}) {
+        QTest::qWait(700);
+        w.window->resize(size);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 4300, 9000);
+    disconnect(feedFrame);
+    disconnect(checkFrame);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(w.feed().chatStick());
+    QVERIFY(!w.item("chatJumpBtn")->isVisible());
 }
 
 void TestChatViews::scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack()
@@ -138,9 +378,12 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     for (const auto& [line, name, text] : texts) {
         QQuickItem* shown = w.part(line, name);
         QVERIFY2(shown, name);
+        QVERIFY(shown->property("textFormat").isValid());
         QCOMPARE(shown->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(shown->property("text").toString(), text);
     }
+    QVERIFY(w.part(first, "chatText")->inherits("lumaflux::CommentText"));
+    QVERIFY(w.part(first, "chatName")->inherits("lumaflux::CommentText"));
     QTRY_VERIFY(w.part(first, "chatBadge")->isVisible());
     // The time's digits are all of one width.
     const QFontMetricsF timeMetrics(w.part(first, "chatTime")->property("font").value<QFont>());
@@ -154,6 +397,8 @@ void TestChatViews::linesShowTextsLiterallyWithTheirBadges()
     QQuickItem* badge = w.part(first, "chatBadge");
     QCOMPARE(badge->width(), 16.0);
     QCOMPARE(badge->x(), w.part(first, "chatName")->property("implicitWidth").toDouble() + 4);
+    QCOMPARE(w.part(first, "chatText")->property("firstLineIndent").toDouble(), badge->x() + 16 + 8);
+    QCOMPARE(w.part(first, "chatText")->y(), 0.0);
 
     // The line under the pointer takes the hover fill, and only that one.
     QTest::mouseMove(w.window, second->mapToScene(QPointF(100, second->height() / 2)).toPoint());
@@ -206,6 +451,15 @@ void TestChatViews::commandMenuOpensAndClosesByClicks()
 
     w.click("playBtn"); // keeps its click
     QVERIFY(menu->isVisible());
+    // Only a left click is a click: right and middle presses leave it open.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        for (const char* name : {"logList", "stage", "ytChatInput"}) {
+            QQuickItem* target = w.item(name);
+            QTest::mouseClick(
+                w.window, button, {}, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+            QVERIFY2(menu->isVisible(), name);
+        }
+    }
     w.click("ytChatInput");
     QVERIFY(!menu->isVisible());
 
@@ -233,6 +487,52 @@ void TestChatViews::randomNameButtonRenamesAndLetsGoOfTheKeys()
     QVERIFY(!w.item("chatGenNameBtn")->hasActiveFocus());
     w.click("chatGenNameBtn"); // made-up names follow from the ids: nothing changes
     QCOMPARE(w.session->chat()->feed()->line(0).name, QStringLiteral("@jh3wl2"));
+}
+
+// A user id too long for one line: the preview's name wraps, the badge and
+// the text follow the end of its last line, and the 110 px box scrolls its
+// line instead of spilling it over the comment table.
+void TestChatViews::thePreviewScrollsAndItsBadgeFollowsTheName()
+{
+    OpenWindow w; // with the title screen
+    QVERIFY(w.window);
+    w.session->settings()->setMyUserId(QStringLiteral("a_very_long_user_id_that_is_never_shortened_").repeated(10));
+    w.session->settings()->setMyPremium(true);
+    QQuickItem* name = w.item("previewName");
+    QQuickItem* badge = w.item("previewBadge");
+    QQuickItem* body = w.item("previewText");
+    QTRY_VERIFY(name->property("lineCount").toInt() >= 3);
+    QTRY_VERIFY(badge->isVisible());
+    const double lineStep = 13 * 1.45;
+    const double lastRow = name->height() - lineStep;
+    QCOMPARE(badge->x(), name->property("lastLineEnd").toDouble() + 4);
+    QCOMPARE(badge->y(), lastRow + (lineStep - 16) / 2 - 1);
+    QCOMPARE(body->y(), lastRow);
+    QCOMPARE(body->property("firstLineIndent").toDouble(), badge->x() + 16 + 8);
+
+    QQuickItem* box = w.item("chatPreviewBox");
+    QQuickItem* scroller = w.item("chatPreviewScroller");
+    QCOMPARE(box->height(), 110.0);
+    QVERIFY(scroller->clip());
+    QVERIFY(scroller->property("contentHeight").toDouble() > scroller->height());
+    // The title card scrolls the box into view; the wheel over the box then
+    // scrolls the box alone.
+    QQuickItem* card = box->parentItem();
+    while (card && !card->inherits("QQuickFlickable"))
+        card = card->parentItem();
+    QVERIFY(card);
+    QQuickItem* cardContent = card->property("contentItem").value<QQuickItem*>();
+    card->setProperty("contentY", box->mapToItem(cardContent, QPointF(0, 0)).y() - 200);
+    QTRY_VERIFY(box->mapToScene(QPointF(0, box->height())).y() < w.window->height());
+    if (qEnvironmentVariableIsSet("LUMAFLUX_SAVE_LOOKS"))
+        w.window->grabWindow().save(QStringLiteral("preview_long_id.png"));
+    const double cardY = card->property("contentY").toDouble();
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    QWheelEvent wheel(centre, w.window->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.window, &wheel);
+    QTRY_VERIFY(scroller->property("contentY").toDouble() > 0);
+    QCOMPARE(card->property("contentY").toDouble(), cardY);
 }
 
 QTEST_MAIN(TestChatViews)
