@@ -53,7 +53,10 @@ struct Sprite {
 
 class SpriteCache {
 public:
-    explicit SpriteCache(size_t byteBudget = size_t(512) << 20) : m_budget(byteBudget) { }
+    // 256 MiB holds the sprites of some thousand comments on screen at once even in the
+    // glowing looks; a storm of new comments keeps the cache at its budget, so the budget
+    // is most of what the window's memory grows by.
+    explicit SpriteCache(size_t byteBudget = size_t(256) << 20) : m_budget(byteBudget) { }
 
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);
