@@ -234,9 +234,9 @@ QString colourFaceOf(const QFont& font, const QString& cluster)
     return *known.insert(key, face);
 }
 
-// Outlines of the text's glyphs from origin (the left end of the baseline),
-// leaving out glyphs of colour faces.
-void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
+// Each glyph of the text's outlines, placed from origin (the left end of the
+// baseline), leaving out glyphs of colour faces.
+void placeOutlines(std::vector<PlacedGlyph>& placed, const QFont& font, const QString& text, QPointF origin)
 {
     const Shaped shaped = shape(font, text);
     const QPointF lineTop = origin - QPointF(0, shaped.ascent);
@@ -247,8 +247,16 @@ void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPo
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            path.addPath(face.pathForGlyph(glyphs[i]).translated(lineTop + positions[i]));
+            placed.push_back(PlacedGlyph{face, glyphs[i], lineTop + positions[i]});
     }
+}
+
+void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
+{
+    std::vector<PlacedGlyph> placed;
+    placeOutlines(placed, font, text, origin);
+    for (const PlacedGlyph& glyph : placed)
+        path.addPath(glyph.face.pathForGlyph(glyph.index).translated(glyph.origin));
 }
 
 struct Cluster {
@@ -261,41 +269,73 @@ struct Cluster {
 };
 
 // Grapheme clusters with their pens: runs of ordinary text measured whole (so
-// kerning stays), colour glyphs alone.
-std::vector<Cluster> layOut(const QFont& font, const QString& text, double* width)
+// kerning stays), colour glyphs alone. Without `everyPen` a run of ordinary
+// clusters comes as one entry: measuring every cluster's pen measures the run
+// up to it, which grows with the square of the run's length.
+std::vector<Cluster> layOut(const QFont& font, const QString& text, double* width, bool everyPen = false)
 {
     const QFontMetricsF metrics(font);
     std::vector<Cluster> clusters;
     double runStart = 0; // pen where the current ordinary run began
-    QString run;
+    qsizetype runFrom = 0, runTo = 0;
+    auto run = [&] { return text.mid(runFrom, runTo - runFrom); };
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
         const qsizetype end = finder.position();
-        Cluster c{text.mid(start, end - start)};
-        c.colourFace = colourFaceOf(font, c.text);
-        if (!c.colour())
-            c.textFace = textFaceOf(font, c.text);
+        const QStringView view = QStringView(text).mid(start, end - start);
+        Cluster c;
+        // Kana, kanji and Latin letters are neither colour glyphs nor
+        // text-default emoji: only the others are looked at closely.
+        if (mayHoldColourGlyphs(view) || isTextDefaultEmoji(view.front().unicode())) {
+            c.text = view.toString();
+            c.colourFace = colourFaceOf(font, c.text);
+            if (!c.colour())
+                c.textFace = textFaceOf(font, c.text);
+        }
         if (c.alone()) {
-            runStart += metrics.horizontalAdvance(run);
-            run.clear();
+            if (runTo > runFrom) {
+                if (!everyPen)
+                    clusters.push_back(Cluster{run(), runStart});
+                runStart += metrics.horizontalAdvance(run());
+            }
+            runFrom = runTo = end;
             c.pen = runStart;
             const QFont own = c.colour() ? colourFont(font, c.colourFace) : faceFont(font, c.textFace);
-            runStart += QFontMetricsF(own).horizontalAdvance(c.text);
+            runStart += clusterAdvance(own, c.text);
+            clusters.push_back(c);
         } else {
-            c.pen = runStart + metrics.horizontalAdvance(run);
-            run += c.text;
+            if (everyPen) {
+                c.text = view.toString();
+                c.pen = runTo > runFrom ? runStart + metrics.horizontalAdvance(run()) : runStart;
+                clusters.push_back(c);
+            }
+            runTo = end;
         }
-        clusters.push_back(c);
         start = end;
     }
+    if (!everyPen && runTo > runFrom)
+        clusters.push_back(Cluster{run(), runStart});
     if (width)
-        *width = runStart + metrics.horizontalAdvance(run);
+        *width = runStart + (runTo > runFrom ? metrics.horizontalAdvance(run()) : 0.0);
     return clusters;
 }
 
 } // namespace
 
-bool mayHoldColourGlyphs(const QString& text)
+double clusterAdvance(const QFont& font, const QString& cluster)
+{
+    static QMutex mutex;
+    static QHash<QString, double> known;
+    const QString key = font.key() + QChar(0) + cluster;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    if (known.size() > 4096)
+        known.clear();
+    return *known.insert(key, QFontMetricsF(font).horizontalAdvance(cluster));
+}
+
+bool mayHoldColourGlyphs(QStringView text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
@@ -311,7 +351,7 @@ QRectF ColourGlyphs::bounds() const
     const QFontMetricsF metrics(font);
     QRectF box;
     for (const ColourGlyph& g : glyphs)
-        box |= QRectF(g.origin.x(), g.origin.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
+        box |= QRectF(g.origin.x(), g.origin.y() - metrics.ascent(), clusterAdvance(font, g.text),
             metrics.ascent() + metrics.descent());
     return box;
 }
@@ -361,6 +401,40 @@ QPainterPath textPath(const QFont& font, const QString& text, QPointF origin)
     return path;
 }
 
+PlacedText placeText(const QFont& font, const QString& text, QPointF origin)
+{
+    PlacedText placed;
+    placed.colour.font = font;
+    if (!mayHoldColourGlyphs(text)) {
+        placeOutlines(placed.outlined, font, text, origin);
+        placed.width = QFontMetricsF(font).horizontalAdvance(text);
+        return placed;
+    }
+    // As textPath and findColourGlyphs lay the text out.
+    const std::vector<Cluster> clusters = layOut(font, text, &placed.width);
+    for (size_t i = 0; i < clusters.size();) {
+        const Cluster& c = clusters[i];
+        if (c.alone()) {
+            const QPointF pen = origin + QPointF(c.pen, 0);
+            if (!c.colour()) {
+                placeOutlines(placed.outlined, faceFont(font, c.textFace), c.text, pen);
+            } else {
+                if (placed.colour.empty())
+                    placed.colour.font = colourFont(font, c.colourFace);
+                placed.colour.glyphs.push_back(ColourGlyph{c.text, pen});
+            }
+            ++i;
+            continue;
+        }
+        QString run;
+        const double pen = c.pen;
+        for (; i < clusters.size() && !clusters[i].alone(); ++i)
+            run += clusters[i].text;
+        placeOutlines(placed.outlined, font, run, origin + QPointF(pen, 0));
+    }
+    return placed;
+}
+
 double measureTextWidth(const QFont& font, const QString& text)
 {
     if (!mayHoldColourGlyphs(text))
@@ -373,7 +447,7 @@ double measureTextWidth(const QFont& font, const QString& text)
 std::vector<ClusterPen> clusterPens(const QFont& font, const QString& text)
 {
     std::vector<ClusterPen> pens;
-    for (const Cluster& c : layOut(font, text, nullptr))
+    for (const Cluster& c : layOut(font, text, nullptr, true))
         if (!c.text.trimmed().isEmpty())
             pens.push_back(ClusterPen{c.text, c.pen});
     return pens;
