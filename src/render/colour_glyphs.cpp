@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #ifdef LUMAFLUX_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -43,6 +44,7 @@ bool isColourFace(const QRawFont& face)
 struct Shaped {
     QList<QGlyphRun> runs;
     double ascent = 0;
+    double advance = 0; // to where text would go on
 };
 Shaped shape(const QFont& font, const QString& text)
 {
@@ -55,7 +57,7 @@ Shaped shape(const QFont& font, const QString& text)
     }
     line.setLineWidth(1e6);
     layout.endLayout();
-    return Shaped{layout.glyphRuns(), line.ascent()};
+    return Shaped{layout.glyphRuns(), line.ascent(), line.horizontalAdvance()};
 }
 
 quint16 bigEndian16(const QByteArray& table, qsizetype at)
@@ -235,8 +237,8 @@ QString colourFaceOf(const QFont& font, const QString& cluster)
 }
 
 // Each glyph of the text's outlines, placed from origin (the left end of the
-// baseline), leaving out glyphs of colour faces.
-void placeOutlines(std::vector<PlacedGlyph>& placed, const QFont& font, const QString& text, QPointF origin)
+// baseline), leaving out glyphs of colour faces; returns the text's advance.
+double placeOutlines(std::vector<PlacedGlyph>& placed, const QFont& font, const QString& text, QPointF origin)
 {
     const Shaped shaped = shape(font, text);
     const QPointF lineTop = origin - QPointF(0, shaped.ascent);
@@ -249,6 +251,7 @@ void placeOutlines(std::vector<PlacedGlyph>& placed, const QFont& font, const QS
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
             placed.push_back(PlacedGlyph{face, glyphs[i], lineTop + positions[i]});
     }
+    return shaped.advance;
 }
 
 void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
@@ -272,9 +275,16 @@ struct Cluster {
 // kerning stays), colour glyphs alone. Without `everyPen` a run of ordinary
 // clusters comes as one entry: measuring every cluster's pen measures the run
 // up to it, which grows with the square of the run's length.
-std::vector<Cluster> layOut(const QFont& font, const QString& text, double* width, bool everyPen = false)
+// `placeRun`, when given, takes every run with its pen, in place of measuring
+// it, and gives back its advance.
+using RunPlacer = std::function<double(const QString& run, double pen)>;
+std::vector<Cluster> layOut(
+    const QFont& font, const QString& text, double* width, bool everyPen = false, const RunPlacer& placeRun = {})
 {
     const QFontMetricsF metrics(font);
+    auto advanceOf = [&](const QString& run, double pen) {
+        return placeRun ? placeRun(run, pen) : metrics.horizontalAdvance(run);
+    };
     std::vector<Cluster> clusters;
     double runStart = 0; // pen where the current ordinary run began
     qsizetype runFrom = 0, runTo = 0;
@@ -296,7 +306,7 @@ std::vector<Cluster> layOut(const QFont& font, const QString& text, double* widt
             if (runTo > runFrom) {
                 if (!everyPen)
                     clusters.push_back(Cluster{run(), runStart});
-                runStart += metrics.horizontalAdvance(run());
+                runStart += advanceOf(run(), runStart);
             }
             runFrom = runTo = end;
             c.pen = runStart;
@@ -313,10 +323,14 @@ std::vector<Cluster> layOut(const QFont& font, const QString& text, double* widt
         }
         start = end;
     }
-    if (!everyPen && runTo > runFrom)
-        clusters.push_back(Cluster{run(), runStart});
+    double end = runStart;
+    if (runTo > runFrom) {
+        if (!everyPen)
+            clusters.push_back(Cluster{run(), runStart});
+        end += advanceOf(run(), runStart);
+    }
     if (width)
-        *width = runStart + (runTo > runFrom ? metrics.horizontalAdvance(run()) : 0.0);
+        *width = end;
     return clusters;
 }
 
@@ -406,31 +420,24 @@ PlacedText placeText(const QFont& font, const QString& text, QPointF origin)
     PlacedText placed;
     placed.colour.font = font;
     if (!mayHoldColourGlyphs(text)) {
-        placeOutlines(placed.outlined, font, text, origin);
-        placed.width = QFontMetricsF(font).horizontalAdvance(text);
+        placed.width = placeOutlines(placed.outlined, font, text, origin);
         return placed;
     }
-    // As textPath and findColourGlyphs lay the text out.
-    const std::vector<Cluster> clusters = layOut(font, text, &placed.width);
-    for (size_t i = 0; i < clusters.size();) {
-        const Cluster& c = clusters[i];
-        if (c.alone()) {
-            const QPointF pen = origin + QPointF(c.pen, 0);
-            if (!c.colour()) {
-                placeOutlines(placed.outlined, faceFont(font, c.textFace), c.text, pen);
-            } else {
-                if (placed.colour.empty())
-                    placed.colour.font = colourFont(font, c.colourFace);
-                placed.colour.glyphs.push_back(ColourGlyph{c.text, pen});
-            }
-            ++i;
+    // As textPath and findColourGlyphs lay the text out, each run shaped once.
+    const RunPlacer placeRun = [&](const QString& run, double pen) {
+        return placeOutlines(placed.outlined, font, run, origin + QPointF(pen, 0));
+    };
+    for (const Cluster& c : layOut(font, text, &placed.width, false, placeRun)) {
+        if (!c.alone())
             continue;
+        const QPointF pen = origin + QPointF(c.pen, 0);
+        if (!c.colour()) {
+            placeOutlines(placed.outlined, faceFont(font, c.textFace), c.text, pen);
+        } else {
+            if (placed.colour.empty())
+                placed.colour.font = colourFont(font, c.colourFace);
+            placed.colour.glyphs.push_back(ColourGlyph{c.text, pen});
         }
-        QString run;
-        const double pen = c.pen;
-        for (; i < clusters.size() && !clusters[i].alone(); ++i)
-            run += clusters[i].text;
-        placeOutlines(placed.outlined, font, run, origin + QPointF(pen, 0));
     }
     return placed;
 }

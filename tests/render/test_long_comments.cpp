@@ -304,6 +304,76 @@ private slots:
         QVERIFY2(mean < meanAllowed && differingShare(frames[0], frames[1], 128) < 0.01,
             qPrintable(describe(frames[0], frames[1])));
     }
+
+    // A strip laid out once, or taking over what it shares with the strip of
+    // a text that begins the same (a typewriter's growing text), holds the same
+    // glyphs; its advance is the text's width measured whole.
+    void stripsTakeOverWhatTheyShare()
+    {
+        const QFont font = commentFont(51);
+        const QString text = wall(3000, kWallPart + QStringLiteral("👍🏻 AVATAR 888 "));
+        const GlyphStrip fresh(font, text);
+        QVERIFY(std::abs(fresh.advance() - measureTextWidth(font, text)) < 0.5);
+        const GlyphStrip shorter(font, text.left(1700));
+        const QString otherEnd = text.left(2500) + QStringLiteral("違う結末");
+        for (const QString& longer : {text, otherEnd}) {
+            const GlyphStrip alone(font, longer);
+            const GlyphStrip grown(font, longer, &shorter);
+            QCOMPARE(grown.advance(), alone.advance());
+            QCOMPARE(grown.glyphCount(), alone.glyphCount());
+            QCOMPARE(grown.bounds(), alone.bounds());
+            QCOMPARE(grown.hashWithin(alone.bounds(), 8), alone.hashWithin(alone.bounds(), 8));
+        }
+        // Parts hash apart by what they hold.
+        const QRectF area(5000, -100, 256, 200);
+        QVERIFY(fresh.hashWithin(area, 8) != fresh.hashWithin(area.translated(256, 0), 8));
+        QCOMPARE(fresh.pathWithin(QRectF(-1e7, 1e6, 10, 10), 8).isEmpty(), true);
+    }
+
+    // Texts no viewer meant: drawn (or drawn as nothing) within bounds, from
+    // sprites and directly.
+    void hostileTexts_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("inked");
+        QString tower = QStringLiteral("あ");
+        tower += QString(3000, QChar(0x0301));
+        QString lone;
+        for (int i = 0; i < 2000; ++i)
+            lone += QString(QChar(0xd800)) + QChar(u'あ') + QChar(0xdc00);
+        QString controls;
+        for (char16_t u = 0; u < 0x20; ++u)
+            controls += QChar(u);
+        for (char16_t u = 0x7f; u < 0xa0; ++u)
+            controls += QChar(u);
+        QTest::newRow("a tower of combining marks") << tower << true;
+        QTest::newRow("lone surrogates") << lone << true;
+        QTest::newRow("controls") << wall(3000, controls + QStringLiteral("制御")) << true;
+        QTest::newRow("right-to-left override")
+            << QStringLiteral("\u202e") + wall(3000, QStringLiteral("مرحبا שלום ")) << true;
+        QTest::newRow("emoji sequences") << wall(3000, QStringLiteral("👨‍👩‍👧‍👦🇯🇵1️⃣👍🏿"))
+                                         << true;
+        QTest::newRow("nothing to draw") << QString(5000, QChar(0x200b)) << false;
+    }
+    void hostileTexts()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, inked);
+        CommentStore store;
+        fillStore(store, {{1000, body}});
+        const double middle = 1000 + getDuration(body) * 1000 / 2;
+        for (auto mode : {CommentPainter::Mode::Cached, CommentPainter::Mode::Direct}) {
+            CommentPass pass;
+            pass.painter().setMode(mode);
+            const QImage image = passFrame(pass, store, middle);
+            QCOMPARE(pass.drawnCount(), 1);
+            int ink = 0;
+            for (int count : countAcross(image, 0, 720, isNotBackground))
+                ink += count;
+            QCOMPARE(ink > 200, inked);
+            QVERIFY(pass.painter().cache().bytes() < size_t(32) << 20);
+        }
+    }
 };
 
 int main(int argc, char** argv)
