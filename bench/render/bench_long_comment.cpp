@@ -1,6 +1,7 @@
 // One long comment through the real frame step of a 1280 x 720 overlay:
-// - BM_FirstDrawOfLongComment/N: the first frame that draws a comment of N
-//   characters, at the moment its middle crosses the picture (the most of it in
+// - BM_FirstDrawOfLongComment/N/S: the first frame that draws a comment of N
+//   characters in outline style S (0 "normal", 1 "glow", 2 "double", 3
+//   "shadow"), at the moment its middle crosses the picture (the most of it in
 //   sight); a new renderer and a text not drawn before each time.
 // - BM_LongCommentCrossing/N: every frame at 120 a second while such a comment
 //   crosses the picture, in one renderer.
@@ -111,6 +112,8 @@ struct FrameTimes {
 void BM_FirstDrawOfLongComment(benchmark::State& state)
 {
     const int length = int(state.range(0));
+    ViewerSettings settings;
+    settings.outlineStyle = OutlineStyle(state.range(1));
     FrameTimes times;
     int shift = 0;
     for (auto _ : state) {
@@ -120,7 +123,7 @@ void BM_FirstDrawOfLongComment(benchmark::State& state)
         oneComment(store, body);
         FlatMedia media;
         StepClock clock;
-        OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; });
+        OverlayRenderer renderer(store, media, clock, [&] { return settings; });
         renderer.resizeCanvas(QSize(1280, 720));
         media.position = (kCommentMs + getDuration(body) * 1000 / 2) / 1000;
         state.ResumeTiming();
@@ -156,8 +159,15 @@ void BM_LongCommentCrossing(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FirstDrawOfLongComment)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FirstDrawOfLongComment)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstDrawOfLongComment)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 2})
+    ->Args({1000, 3})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_FirstDrawOfLongComment)->Args({100000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LongCommentCrossing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(240);
 BENCHMARK(BM_LongCommentCrossing)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(240);
 

@@ -2,6 +2,7 @@
 
 #include "look_painter.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
@@ -235,6 +236,15 @@ std::shared_ptr<const GlyphStrip> glyphStrip(const QFont& font, const QString& t
     constexpr size_t kKeptGlyphs = size_t(1) << 20;
     static QMutex mutex;
     static std::list<std::shared_ptr<const GlyphStrip>> recent; // the latest first
+    // Strips hold faces: they go while the application, and its fonts, still are.
+    static const bool releasedWithTheApplication = [] {
+        qAddPostRoutine([] {
+            const QMutexLocker lock(&mutex);
+            recent.clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(releasedWithTheApplication);
     const QMutexLocker lock(&mutex);
     const GlyphStrip* earlier = nullptr;
     qsizetype longestShared = 0;
