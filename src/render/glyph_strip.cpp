@@ -21,6 +21,9 @@ constexpr qsizetype kChunkUnits = 512;
 constexpr qsizetype kSpaceSearch = 64;
 // The farthest a mitred join reaches from the outline, in pen widths (see outlinePen).
 constexpr double kMiterReach = 10;
+// Glyph outlines kept per strip; past these (a text of thousands of different
+// glyphs) they are fetched from the face each time.
+constexpr size_t kKeptOutlines = 4096;
 
 // Where the chunk starting at `start` ends: at most kChunkUnits later, after a
 // space if one is near, else at a grapheme boundary; inside one cluster only
@@ -81,6 +84,7 @@ GlyphStrip::GlyphStrip(const QFont& font, const QString& text, const GlyphStrip*
             const QMutexLocker lock(&earlier->m_shapesMutex);
             m_shapes = earlier->m_shapes;
         }
+        m_keptOutlines = earlier->m_keptOutlines;
         m_colour.font = earlier->m_colour.font;
         for (const Chunk& chunk : earlier->m_chunks) {
             if (chunk.textStart + kChunkUnits >= shared || chunk.textEnd >= shared)
@@ -132,7 +136,12 @@ void GlyphStrip::layOutChunk(qsizetype start, qsizetype end, double pen)
         auto it = m_shapes.find(key);
         if (it == m_shapes.end()) {
             const QPainterPath outline = placedGlyph.face.pathForGlyph(placedGlyph.index);
-            it = m_shapes.insert(key, Shape{outline.isEmpty() ? QRectF() : outline.boundingRect(), {}});
+            Shape shape{outline.isEmpty() ? QRectF() : outline.boundingRect(), {}, {}};
+            if (m_keptOutlines < kKeptOutlines && !outline.isEmpty()) {
+                shape.outline = outline;
+                ++m_keptOutlines;
+            }
+            it = m_shapes.insert(key, std::move(shape));
         }
         if (it->fill.isNull()) // a space: nothing to outline
             continue;
@@ -157,17 +166,31 @@ void GlyphStrip::layOutChunk(qsizetype start, qsizetype end, double pen)
     m_chunks.push_back(chunk);
 }
 
+QPainterPath GlyphStrip::outline(const Glyph& glyph) const
+{
+    {
+        const QMutexLocker lock(&m_shapesMutex);
+        const Shape& shape = m_shapes[shapeKey(glyph.face, glyph.index)];
+        if (!shape.outline.isEmpty())
+            return shape.outline;
+    }
+    return m_faces[size_t(glyph.face)].pathForGlyph(glyph.index);
+}
+
 QRectF GlyphStrip::strokeBox(const Glyph& glyph, double penWidth) const
 {
+    {
+        const QMutexLocker lock(&m_shapesMutex);
+        const Shape& shape = m_shapes[shapeKey(glyph.face, glyph.index)];
+        if (penWidth <= 0)
+            return shape.fill;
+        for (const auto& [width, box] : shape.strokes)
+            if (width == penWidth)
+                return box;
+    }
+    const QRectF box = QPainterPathStroker(outlinePen(Qt::black, penWidth)).createStroke(outline(glyph)).boundingRect();
     const QMutexLocker lock(&m_shapesMutex);
     Shape& shape = m_shapes[shapeKey(glyph.face, glyph.index)];
-    if (penWidth <= 0)
-        return shape.fill;
-    for (const auto& [width, box] : shape.strokes)
-        if (width == penWidth)
-            return box;
-    const QPainterPath outline = m_faces[size_t(glyph.face)].pathForGlyph(glyph.index);
-    const QRectF box = QPainterPathStroker(outlinePen(Qt::black, penWidth)).createStroke(outline).boundingRect();
     shape.strokes.emplace_back(penWidth, box | shape.fill);
     return shape.strokes.back().second;
 }
@@ -200,7 +223,7 @@ QPainterPath GlyphStrip::pathWithin(const QRectF& area, double penWidth) const
     path.setFillRule(Qt::WindingFill); // as textPath fills
     forEachWithin(area, penWidth, [&](const Glyph* glyph, const ColourGlyph*) {
         if (glyph)
-            path.addPath(m_faces[size_t(glyph->face)].pathForGlyph(glyph->index).translated(glyph->x, glyph->y));
+            path.addPath(outline(*glyph).translated(glyph->x, glyph->y));
     });
     return path;
 }

@@ -60,11 +60,13 @@ private:
     struct Shape {
         QRectF fill;
         std::vector<std::pair<double, QRectF>> strokes; // box of the stroke by pen width
+        QPainterPath outline;                           // kept for the first kKeptOutlines glyphs of a strip
     };
 
     void layOutChunk(qsizetype start, qsizetype end, double pen);
     int faceIndex(const QRawFont& face);
     QRectF strokeBox(const Glyph& glyph, double penWidth) const;
+    QPainterPath outline(const Glyph& glyph) const;
     template <typename Visit>
     void forEachWithin(const QRectF& area, double penWidth, Visit&& visit) const;
 
@@ -79,6 +81,7 @@ private:
     QRectF m_bounds;
     mutable QMutex m_shapesMutex;
     mutable QHash<quint64, Shape> m_shapes; // by face and glyph index
+    size_t m_keptOutlines = 0;
 };
 
 // The strip of a text in a font. The strips of the last few texts drawn are

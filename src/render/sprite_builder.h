@@ -19,7 +19,7 @@ namespace lumaflux {
 // A long text's sprite is cut into cells, counted from the text's origin (the
 // left end of its baseline): the cells of row 0 hold a line of text of any
 // usual size whole, further rows only what reaches far above or below it.
-constexpr int kPieceWidth = 256;
+constexpr int kPieceWidth = 128;
 constexpr int kPieceHeight = 512;
 constexpr int kPieceTop = -384; // top of row 0
 
