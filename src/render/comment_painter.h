@@ -75,7 +75,9 @@ public:
     // long comment. Past this much making in one frame (a burst of new
     // comments), a frame draws the rest from cached per-character pieces
     // instead, and later frames make their exact sprites within the same
-    // allowance. Without a budget every sprite is exact.
+    // allowance. Without a budget every sprite is exact. The pieces of a long
+    // text (drawnInPieces) are made whatever the allowance: only those in
+    // sight are, a few each frame as it moves.
     void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
     // Between these two, draws are collected and put onto the surface together
     // at the end, leaving out whatever newer comments cover. Outside a frame
