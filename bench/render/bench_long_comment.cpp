@@ -115,7 +115,7 @@ void BM_FirstDrawOfLongComment(benchmark::State& state)
     ViewerSettings settings;
     settings.outlineStyle = OutlineStyle(state.range(1));
     FrameTimes times;
-    int shift = 0;
+    static int shift = 0; // a text not drawn before, also in later repetitions
     for (auto _ : state) {
         state.PauseTiming();
         CommentStore store;

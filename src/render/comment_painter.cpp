@@ -282,6 +282,10 @@ static uint alpha255(double opacity)
     return uint(std::clamp(near(opacity * 255), 0.0, 255.0));
 }
 
+// The neon glow is prepared at these blurs: 5, 10, 15 and 20 reference units.
+constexpr int kNeonLevels = 4;
+constexpr double kNeonLevelUnits = 5;
+
 // `low` with its pixels within `high`'s rectangle (or on exactly that
 // rectangle), as mixing two masks needs. Whole sprites are made so; a piece of
 // a long text can be blank at the narrower glow where the wider one reaches it.
@@ -311,8 +315,7 @@ static Sprite withinRect(const Sprite& low, const Sprite& high, bool exactly)
 // fill's colour (the usual look), the three layers go in one mask with a black part.
 void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
-    constexpr int kLevels = 4; // 5, 10, 15 and 20 reference units
-    const double step = 5 * paint.scaleRatio;
+    const double step = kNeonLevelUnits * paint.scaleRatio;
     auto atLevel = [&](int level) {
         TextLook l = paint.look;
         l.shadow.blur = level * step;
@@ -331,10 +334,10 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
             && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
     };
-    const double position = std::clamp(paint.look.shadow.blur / step, 0.0, double(kLevels));
+    const double position = std::clamp(paint.look.shadow.blur / step, 0.0, double(kNeonLevels));
     // Level 0 is the glow's limit as the blur shrinks: the sharp shapes, hidden
     // under what they glow around.
-    int lower = std::min(int(position), kLevels - 1);
+    int lower = std::min(int(position), kNeonLevels - 1);
     int upper = lower + 1;
     uint upperWeight = uint(std::lround((position - lower) * 256));
     if (position > 0 && m_buildMsThisFrame > m_buildBudgetMs
@@ -342,7 +345,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         // Past the frame's making allowance (a storm of glowing comments): the
         // nearest level already made, or no glow; the glow catches up in later frames.
         int nearest = 0;
-        for (int other = 1; other <= kLevels; ++other)
+        for (int other = 1; other <= kNeonLevels; ++other)
             if (madeAtLevel(other) && (nearest == 0 || std::abs(other - position) < std::abs(nearest - position)))
                 nearest = other;
         lower = upper = nearest;
@@ -466,7 +469,6 @@ void CommentPainter::queue(const CommentPaint& paint, const QRect& visible)
     }
     CommentPaint piece = paint;
     piece.strip = glyphStrip(paint.font, paint.text);
-    piece.text = piece.strip->text(); // one copy of a long text in every key that holds it
     if (paint.transform.type() > QTransform::TxTranslate) {
         const Sprite part = visiblePart(piece, lookForScaling(paint), visible);
         const QPointF topLeft = paint.origin + QPointF(part.offset);
@@ -475,8 +477,11 @@ void CommentPainter::queue(const CommentPaint& paint, const QRect& visible)
         return;
     }
     // Upright: each piece in sight, drawn as the whole text would be there.
+    TextLook reaching = paint.look;
+    if (paint.neon) // its glow mixes the prepared blurs around its own
+        reaching.shadow.blur = kNeonLevels * kNeonLevelUnits * paint.scaleRatio;
     const QPoint at = wholePixel(paint.transform.map(paint.origin));
-    for (const QPoint cell : piecesMeeting(visible.translated(-at) & reachOfStrip(*piece.strip, paint.look))) {
+    for (const QPoint cell : piecesMeeting(visible.translated(-at) & reachOfStrip(*piece.strip, reaching))) {
         piece.piece = cell;
         queueLook(piece);
     }
