@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #ifdef LUMAFLUX_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -43,6 +44,7 @@ bool isColourFace(const QRawFont& face)
 struct Shaped {
     QList<QGlyphRun> runs;
     double ascent = 0;
+    double advance = 0; // to where text would go on
 };
 Shaped shape(const QFont& font, const QString& text)
 {
@@ -55,7 +57,7 @@ Shaped shape(const QFont& font, const QString& text)
     }
     line.setLineWidth(1e6);
     layout.endLayout();
-    return Shaped{layout.glyphRuns(), line.ascent()};
+    return Shaped{layout.glyphRuns(), line.ascent(), line.horizontalAdvance()};
 }
 
 quint16 bigEndian16(const QByteArray& table, qsizetype at)
@@ -234,9 +236,9 @@ QString colourFaceOf(const QFont& font, const QString& cluster)
     return *known.insert(key, face);
 }
 
-// Outlines of the text's glyphs from origin (the left end of the baseline),
-// leaving out glyphs of colour faces.
-void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
+// Each glyph of the text's outlines, placed from origin (the left end of the
+// baseline), leaving out glyphs of colour faces; returns the text's advance.
+double placeOutlines(std::vector<PlacedGlyph>& placed, const QFont& font, const QString& text, QPointF origin)
 {
     const Shaped shaped = shape(font, text);
     const QPointF lineTop = origin - QPointF(0, shaped.ascent);
@@ -247,8 +249,17 @@ void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPo
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            path.addPath(face.pathForGlyph(glyphs[i]).translated(lineTop + positions[i]));
+            placed.push_back(PlacedGlyph{face, glyphs[i], lineTop + positions[i]});
     }
+    return shaped.advance;
+}
+
+void addOutlines(QPainterPath& path, const QFont& font, const QString& text, QPointF origin)
+{
+    std::vector<PlacedGlyph> placed;
+    placeOutlines(placed, font, text, origin);
+    for (const PlacedGlyph& glyph : placed)
+        path.addPath(glyph.face.pathForGlyph(glyph.index).translated(glyph.origin));
 }
 
 struct Cluster {
@@ -261,41 +272,84 @@ struct Cluster {
 };
 
 // Grapheme clusters with their pens: runs of ordinary text measured whole (so
-// kerning stays), colour glyphs alone.
-std::vector<Cluster> layOut(const QFont& font, const QString& text, double* width)
+// kerning stays), colour glyphs alone. Without `everyPen` a run of ordinary
+// clusters comes as one entry: measuring every cluster's pen measures the run
+// up to it, which grows with the square of the run's length.
+// `placeRun`, when given, takes every run with its pen, in place of measuring
+// it, and gives back its advance.
+using RunPlacer = std::function<double(const QString& run, double pen)>;
+std::vector<Cluster> layOut(
+    const QFont& font, const QString& text, double* width, bool everyPen = false, const RunPlacer& placeRun = {})
 {
     const QFontMetricsF metrics(font);
+    auto advanceOf = [&](const QString& run, double pen) {
+        return placeRun ? placeRun(run, pen) : metrics.horizontalAdvance(run);
+    };
     std::vector<Cluster> clusters;
     double runStart = 0; // pen where the current ordinary run began
-    QString run;
+    qsizetype runFrom = 0, runTo = 0;
+    auto run = [&] { return text.mid(runFrom, runTo - runFrom); };
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype start = 0; finder.toNextBoundary() != -1;) {
         const qsizetype end = finder.position();
-        Cluster c{text.mid(start, end - start)};
-        c.colourFace = colourFaceOf(font, c.text);
-        if (!c.colour())
-            c.textFace = textFaceOf(font, c.text);
+        const QStringView view = QStringView(text).mid(start, end - start);
+        Cluster c;
+        // Kana, kanji and Latin letters are neither colour glyphs nor
+        // text-default emoji: only the others are looked at closely.
+        if (mayHoldColourGlyphs(view) || isTextDefaultEmoji(view.front().unicode())) {
+            c.text = view.toString();
+            c.colourFace = colourFaceOf(font, c.text);
+            if (!c.colour())
+                c.textFace = textFaceOf(font, c.text);
+        }
         if (c.alone()) {
-            runStart += metrics.horizontalAdvance(run);
-            run.clear();
+            if (runTo > runFrom) {
+                if (!everyPen)
+                    clusters.push_back(Cluster{run(), runStart});
+                runStart += advanceOf(run(), runStart);
+            }
+            runFrom = runTo = end;
             c.pen = runStart;
             const QFont own = c.colour() ? colourFont(font, c.colourFace) : faceFont(font, c.textFace);
-            runStart += QFontMetricsF(own).horizontalAdvance(c.text);
+            runStart += clusterAdvance(own, c.text);
+            clusters.push_back(c);
         } else {
-            c.pen = runStart + metrics.horizontalAdvance(run);
-            run += c.text;
+            if (everyPen) {
+                c.text = view.toString();
+                c.pen = runTo > runFrom ? runStart + metrics.horizontalAdvance(run()) : runStart;
+                clusters.push_back(c);
+            }
+            runTo = end;
         }
-        clusters.push_back(c);
         start = end;
     }
+    double end = runStart;
+    if (runTo > runFrom) {
+        if (!everyPen)
+            clusters.push_back(Cluster{run(), runStart});
+        end += advanceOf(run(), runStart);
+    }
     if (width)
-        *width = runStart + metrics.horizontalAdvance(run);
+        *width = end;
     return clusters;
 }
 
 } // namespace
 
-bool mayHoldColourGlyphs(const QString& text)
+double clusterAdvance(const QFont& font, const QString& cluster)
+{
+    static QMutex mutex;
+    static QHash<QString, double> known;
+    const QString key = font.key() + QChar(0) + cluster;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    if (known.size() > 4096)
+        known.clear();
+    return *known.insert(key, QFontMetricsF(font).horizontalAdvance(cluster));
+}
+
+bool mayHoldColourGlyphs(QStringView text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
@@ -311,7 +365,7 @@ QRectF ColourGlyphs::bounds() const
     const QFontMetricsF metrics(font);
     QRectF box;
     for (const ColourGlyph& g : glyphs)
-        box |= QRectF(g.origin.x(), g.origin.y() - metrics.ascent(), metrics.horizontalAdvance(g.text),
+        box |= QRectF(g.origin.x(), g.origin.y() - metrics.ascent(), clusterAdvance(font, g.text),
             metrics.ascent() + metrics.descent());
     return box;
 }
@@ -361,6 +415,33 @@ QPainterPath textPath(const QFont& font, const QString& text, QPointF origin)
     return path;
 }
 
+PlacedText placeText(const QFont& font, const QString& text, QPointF origin)
+{
+    PlacedText placed;
+    placed.colour.font = font;
+    if (!mayHoldColourGlyphs(text)) {
+        placed.width = placeOutlines(placed.outlined, font, text, origin);
+        return placed;
+    }
+    // As textPath and findColourGlyphs lay the text out, each run shaped once.
+    const RunPlacer placeRun = [&](const QString& run, double pen) {
+        return placeOutlines(placed.outlined, font, run, origin + QPointF(pen, 0));
+    };
+    for (const Cluster& c : layOut(font, text, &placed.width, false, placeRun)) {
+        if (!c.alone())
+            continue;
+        const QPointF pen = origin + QPointF(c.pen, 0);
+        if (!c.colour()) {
+            placeOutlines(placed.outlined, faceFont(font, c.textFace), c.text, pen);
+        } else {
+            if (placed.colour.empty())
+                placed.colour.font = colourFont(font, c.colourFace);
+            placed.colour.glyphs.push_back(ColourGlyph{c.text, pen});
+        }
+    }
+    return placed;
+}
+
 double measureTextWidth(const QFont& font, const QString& text)
 {
     if (!mayHoldColourGlyphs(text))
@@ -373,7 +454,7 @@ double measureTextWidth(const QFont& font, const QString& text)
 std::vector<ClusterPen> clusterPens(const QFont& font, const QString& text)
 {
     std::vector<ClusterPen> pens;
-    for (const Cluster& c : layOut(font, text, nullptr))
+    for (const Cluster& c : layOut(font, text, nullptr, true))
         if (!c.text.trimmed().isEmpty())
             pens.push_back(ClusterPen{c.text, c.pen});
     return pens;

@@ -1,13 +1,10 @@
 #include "comment_painter.h"
 
 #include "frame_geometry.h"
-#include "gaussian_blur.h"
 #include "look_painter.h"
 #include "pixel_blend.h"
 
 #include <QElapsedTimer>
-#include <QFontMetricsF>
-#include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -69,6 +66,28 @@ QLinearGradient rainbowGradient(double hue, QPointF from, double width)
     return gradient;
 }
 
+bool drawnInPieces(const CommentPaint& paint)
+{
+    // Past these, outlining the whole text at once costs more than a frame.
+    constexpr qsizetype kPiecedUnits = 64;
+    constexpr double kPiecedWidth = 2048;
+    const double width = paint.textWidth > 0 ? paint.textWidth : double(paint.text.size()) * paint.font.pixelSize();
+    return paint.text.size() > kPiecedUnits || width > kPiecedWidth;
+}
+
+QRectF paintableArea(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return {};
+    QRectF area(0, 0, device->width(), device->height());
+    if (painter.hasClipping())
+        area &= painter.worldTransform().mapRect(painter.clipBoundingRect());
+    bool invertible = false;
+    const QTransform toPainter = painter.worldTransform().inverted(&invertible);
+    return invertible ? toPainter.mapRect(area) : QRectF();
+}
+
 void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
 {
     painter.save();
@@ -78,8 +97,22 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
         for (const PlacedChar& ch : paint.chars)
             paintTextLook(painter, textPath(paint.font, ch.text, ch.origin), paint.look);
     } else {
-        const QPainterPath path = textPath(paint.font, paint.text, paint.origin);
-        const ColourGlyphs colour = findColourGlyphs(paint.font, paint.text, paint.origin);
+        QPainterPath path;
+        ColourGlyphs colour;
+        if (drawnInPieces(paint)) {
+            // Only the glyphs that paint where the painter can draw.
+            const auto strip = glyphStrip(paint.font, paint.text);
+            const double scale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+            const double cast = shadowReach(paint.look.shadow) / std::max(scale, 1e-3);
+            const QRectF area = paintableArea(painter).translated(-paint.origin).adjusted(-cast, -cast, cast, cast);
+            path = strip->pathWithin(area, widestPen(paint.look)).translated(paint.origin);
+            colour = strip->colourWithin(area);
+            for (ColourGlyph& glyph : colour.glyphs)
+                glyph.origin += paint.origin;
+        } else {
+            path = textPath(paint.font, paint.text, paint.origin);
+            colour = findColourGlyphs(paint.font, paint.text, paint.origin);
+        }
         if (paint.rainbow) {
             const QBrush brush(rainbowGradient(paint.rainbowHue, paint.origin, paint.textWidth));
             paintTextLook(painter, path, paint.look, &brush, LookLayers::All, &colour);
@@ -88,207 +121,6 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
         }
     }
     painter.restore();
-}
-
-// The smallest rectangle holding every pixel that is not fully transparent (empty if none).
-static QRect inkRect(const QImage& image)
-{
-    const int bytesPerPixel = image.depth() / 8;
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const bool ink = bytesPerPixel == 1 ? row[x] != 0 : qAlpha(reinterpret_cast<const QRgb*>(row)[x]) != 0;
-            if (!ink)
-                continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-// Keeps `rect` of the sprite's image.
-static void cropTo(Sprite& sprite, const QRect& rect)
-{
-    if (rect == sprite.image.rect())
-        return;
-    sprite.image = sprite.image.copy(rect);
-    sprite.offset += rect.topLeft();
-}
-
-// Cuts away fully transparent borders: every pixel of a sprite is composed in
-// every frame it is drawn.
-static void cropToInk(Sprite& sprite)
-{
-    const QRect ink = inkRect(sprite.image);
-    if (!ink.isEmpty())
-        cropTo(sprite, ink);
-}
-
-static Sprite blankSprite(QImage::Format format = QImage::Format_ARGB32_Premultiplied)
-{
-    Sprite sprite;
-    sprite.image = QImage(1, 1, format);
-    sprite.image.fill(0);
-    return sprite;
-}
-
-// The fill over its own glow, both in the comment's colour.
-static uint fillOverGlow(uint fill, uint glow)
-{
-    return fill + (glow * (255 - fill) + 127) / 255;
-}
-
-// The pixels a sprite of the look may touch, relative to the text's origin.
-static QRect spriteRect(const QPainterPath& path, const ColourGlyphs& colour, const TextLook& look, SpriteKind kind)
-{
-    QRectF bounds = path.boundingRect();
-    if (kind == SpriteKind::ColourGlyphs)
-        bounds = colour.bounds();
-    else if (!colour.empty() && kind != SpriteKind::FillMask)
-        bounds |= colour.bounds();
-    if (kind != SpriteKind::FillMask && kind != SpriteKind::ColourGlyphs) {
-        const double widest = std::max(look.outlineWidth, look.secondOutline ? look.secondOutlineWidth : 0.0);
-        bounds |= QPainterPathStroker(outlinePen(Qt::black, widest)).createStroke(path).boundingRect();
-        if (look.shadow.active()) {
-            const int pad = blurPadding(look.shadow.blur / 2) + 1;
-            const QRectF cast = bounds.adjusted(-pad, -pad, pad, pad).translated(look.shadow.offsetX, look.shadow.offsetY);
-            bounds |= cast;
-        }
-    }
-    return QRect(QPoint(int(std::floor(bounds.left())) - 1, int(std::floor(bounds.top())) - 1),
-        QPoint(int(std::ceil(bounds.right())) + 1, int(std::ceil(bounds.bottom())) + 1));
-}
-
-// A glowing look's three layers (the outline's glow, the black outline, the fill
-// over its own glow) folded into how much they hide and how much of that is black.
-Sprite buildGlowShade(const QString& text, const QFont& font, const TextLook& look)
-{
-    auto withPart = [](Sprite cover, Sprite dark) {
-        cover.part = std::make_shared<const Sprite>(std::move(dark));
-        return cover;
-    };
-    const QPainterPath path = textPath(font, text, QPointF(0, 0));
-    const QRect pixels = spriteRect(path, findColourGlyphs(font, text, QPointF(0, 0)), look, SpriteKind::GlowCover);
-    if (text.isEmpty() || pixels.isEmpty())
-        return withPart(blankSprite(QImage::Format_Alpha8), blankSprite(QImage::Format_Alpha8));
-    auto paintMask = [&](const std::function<void(QPainter&)>& draw) {
-        QImage mask(pixels.size(), QImage::Format_Alpha8);
-        mask.fill(0);
-        QPainter p(&mask);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-pixels.topLeft());
-        draw(p);
-        return mask;
-    };
-    const QImage outline = paintMask([&](QPainter& p) { p.strokePath(path, outlinePen(Qt::white, look.outlineWidth)); });
-    const QImage fill = paintMask([&](QPainter& p) { p.fillPath(path, Qt::white); });
-    QImage glow = outline.copy();
-    gaussianBlurAlpha(glow, look.shadow.blur / 2);
-    QImage fillGlow = fill.copy();
-    gaussianBlurAlpha(fillGlow, look.shadow.blur / 2);
-    Sprite cover{QImage(pixels.size(), QImage::Format_Alpha8), pixels.topLeft(), nullptr};
-    Sprite dark{QImage(pixels.size(), QImage::Format_Alpha8), pixels.topLeft(), nullptr};
-    for (int y = 0; y < pixels.height(); ++y) {
-        const uchar* o = outline.constScanLine(y);
-        const uchar* f = fill.constScanLine(y);
-        const uchar* g = glow.constScanLine(y);
-        const uchar* fg = fillGlow.constScanLine(y);
-        uchar* c = cover.image.scanLine(y);
-        uchar* d = dark.image.scanLine(y);
-        for (int x = 0; x < pixels.width(); ++x) {
-            const Shade shade = glowLayersShade(g[x], o[x], fillOverGlow(f[x], fg[x]));
-            c[x] = shade.cover;
-            d[x] = shade.dark;
-        }
-    }
-    cropToInk(cover);
-    // The dark part lies on the outline; at every blur it keeps the outline's
-    // rectangle, so that two blurs' dark parts mix pixel by pixel.
-    const QRect outlineInk = inkRect(outline);
-    if (outlineInk.isEmpty())
-        return withPart(std::move(cover), blankSprite(QImage::Format_Alpha8));
-    cropTo(dark, outlineInk);
-    return withPart(std::move(cover), std::move(dark));
-}
-
-Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer)
-{
-    if (kind == SpriteKind::GlowCover)
-        return buildGlowShade(text, font, look);
-    const QPainterPath path = textPath(font, text, QPointF(0, 0));
-    const ColourGlyphs colour = findColourGlyphs(font, text, QPointF(0, 0));
-    const QRect pixels = spriteRect(path, colour, look, kind);
-    if (text.isEmpty() || pixels.isEmpty() || (kind == SpriteKind::ColourGlyphs && colour.empty())) {
-        Sprite blank = blankSprite();
-        blank.offset = pixels.topLeft();
-        return blank;
-    }
-    Sprite sprite;
-    sprite.offset = pixels.topLeft();
-    const bool mask = kind == SpriteKind::FillMask || kind == SpriteKind::GlowMask || kind == SpriteKind::FillGlowMask;
-    const QImage::Format format = mask ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied;
-    sprite.image = QImage(pixels.size(), format);
-    sprite.image.fill(Qt::transparent);
-    QPainter p(&sprite.image);
-    p.setRenderHint(QPainter::Antialiasing); // the masks too: their edges are the comment's edges
-    p.translate(-pixels.topLeft());
-    switch (kind) {
-    case SpriteKind::Full: paintTextLook(p, path, look, nullptr, LookLayers::All, &colour); break;
-    case SpriteKind::BelowFill: paintTextLook(p, path, look, nullptr, LookLayers::BelowFill); break;
-    case SpriteKind::Layer: paintLookOp(p, path, look, lookOps(look).at(size_t(layer)), nullptr, &colour); break;
-    case SpriteKind::GlowMask: {
-        p.strokePath(path, outlinePen(Qt::white, layer == 1 ? look.secondOutlineWidth : look.outlineWidth));
-        p.end();
-        gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
-        break;
-    }
-    case SpriteKind::FillGlowMask: {
-        p.fillPath(path, Qt::white);
-        p.end();
-        const QImage sharp = sprite.image.copy();
-        gaussianBlurAlpha(sprite.image, look.shadow.blur / 2);
-        for (int y = 0; y < sharp.height(); ++y) {
-            const uchar* f = sharp.constScanLine(y);
-            uchar* g = sprite.image.scanLine(y);
-            for (int x = 0; x < sharp.width(); ++x)
-                g[x] = uchar(fillOverGlow(f[x], g[x]));
-        }
-        break;
-    }
-    case SpriteKind::GlowCover: break; // made above
-    case SpriteKind::Outlines: {
-        if (layer == 2) { // the second outline alone
-            p.setRenderHint(QPainter::Antialiasing);
-            p.strokePath(path, outlinePen(Qt::black, look.secondOutlineWidth));
-            break;
-        }
-        TextLook outlines = look;
-        outlines.shadow = ShadowSpec{};
-        outlines.secondOutline = outlines.secondOutline && layer == 0; // layer 1: the first alone
-        paintTextLook(p, path, outlines, nullptr, LookLayers::BelowFill);
-        break;
-    }
-    case SpriteKind::ColourGlyphs: {
-        p.setFont(colour.font);
-        for (const ColourGlyph& g : colour.glyphs)
-            p.drawText(g.origin, g.text);
-        break;
-    }
-    case SpriteKind::FillMask: {
-        TextLook white = look;
-        white.fillColor = Qt::white;
-        paintTextLook(p, path, white, nullptr, LookLayers::FillOnly);
-        break;
-    }
-    }
-    if (p.isActive())
-        p.end();
-    cropToInk(sprite);
-    return sprite;
 }
 
 SpriteKey CommentPainter::keyFor(
@@ -308,6 +140,14 @@ SpriteKey CommentPainter::keyFor(
         if (kind == SpriteKind::Outlines)
             key.look.shadow = ShadowSpec{};
     }
+    if (paint.strip) {
+        // A piece is told apart by the glyphs that paint into it.
+        const PieceReach reach = pieceReach(paint.piece, key.look, kind);
+        key.text.clear();
+        key.piece = true;
+        key.cell = paint.piece;
+        key.glyphs = paint.strip->hashWithin(reach.area, reach.penWidth);
+    }
     return key;
 }
 
@@ -315,9 +155,11 @@ Sprite CommentPainter::make(const SpriteKey& key, const CommentPaint& paint)
 {
     QElapsedTimer timer;
     timer.start();
-    Sprite made = buildSprite(key.text, paint.font, key.look, key.kind, key.layer);
+    Sprite made = key.piece ? buildSpritePiece(*paint.strip, key.look, key.kind, key.layer, key.cell)
+                            : buildSprite(key.text, paint.font, key.look, key.kind, key.layer);
     m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
-    m_pieceLayouts.remove(PieceLayoutKey{key.text, key.fontSize, key.familyId});
+    if (!key.piece)
+        m_pieceLayouts.remove(PieceLayoutKey{key.text, key.fontSize, key.familyId});
     return m_cache.insert(key, std::move(made));
 }
 
@@ -328,9 +170,11 @@ CommentPainter::GlowShade CommentPainter::glowShade(const CommentPaint& paint, c
         return {*cover, *cover->part};
     QElapsedTimer timer;
     timer.start();
-    Sprite made = buildGlowShade(paint.text, paint.font, look);
+    Sprite made = key.piece ? buildSpritePiece(*paint.strip, key.look, SpriteKind::GlowCover, 0, key.cell)
+                            : buildGlowShade(paint.text, paint.font, look);
     m_buildMsThisFrame += double(timer.nsecsElapsed()) / 1e6;
-    m_pieceLayouts.remove(PieceLayoutKey{paint.text, paint.fontSize, paint.familyId});
+    if (!key.piece)
+        m_pieceLayouts.remove(PieceLayoutKey{paint.text, paint.fontSize, paint.familyId});
     const Sprite& cover = m_cache.insert(key, std::move(made));
     return {cover, *cover.part};
 }
@@ -352,8 +196,9 @@ void CommentPainter::queueSprite(const QString& text, const CommentPaint& paint,
     if (const Sprite* hit = m_cache.find(key)) {
         found = *hit;
     } else {
-        // Every frame makes one sprite at least.
-        if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !look.shadow.active()) {
+        // Every frame makes one sprite at least. The pieces of a long text are
+        // made whatever the allowance: only those in sight are, a few a frame.
+        if (m_buildMsThisFrame > m_buildBudgetMs && text.size() > 1 && !look.shadow.active() && !paint.strip) {
             queuePieces(text, paint, look, kind, layer, at, alpha);
             return;
         }
@@ -437,6 +282,32 @@ static uint alpha255(double opacity)
     return uint(std::clamp(near(opacity * 255), 0.0, 255.0));
 }
 
+// The neon glow is prepared at these blurs: 5, 10, 15 and 20 reference units.
+constexpr int kNeonLevels = 4;
+constexpr double kNeonLevelUnits = 5;
+
+// `low` with its pixels within `high`'s rectangle (or on exactly that
+// rectangle), as mixing two masks needs. Whole sprites are made so; a piece of
+// a long text can be blank at the narrower glow where the wider one reaches it.
+static Sprite withinRect(const Sprite& low, const Sprite& high, bool exactly)
+{
+    const QRect rect(high.offset, high.image.size());
+    const QRect lowRect(low.offset, low.image.size());
+    if (exactly ? lowRect == rect : rect.contains(lowRect))
+        return low;
+    Sprite fitted;
+    fitted.offset = rect.topLeft();
+    fitted.image = QImage(rect.size(), low.image.format());
+    fitted.image.fill(0);
+    const QRect shared = rect & lowRect;
+    const int bytes = low.image.depth() / 8;
+    for (int y = shared.top(); y <= shared.bottom(); ++y)
+        std::memcpy(fitted.image.scanLine(y - rect.top()) + (shared.left() - rect.left()) * bytes,
+            low.image.constScanLine(y - lowRect.top()) + (shared.left() - lowRect.left()) * bytes,
+            size_t(shared.width()) * size_t(bytes));
+    return fitted;
+}
+
 // The swelling glow. Its blur changes every frame, so glows are prepared at a
 // few levels 5 reference units apart and each frame mixes the two levels
 // around its blur. In drawing order: each outline's glow, that outline, then
@@ -444,8 +315,7 @@ static uint alpha255(double opacity)
 // fill's colour (the usual look), the three layers go in one mask with a black part.
 void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 {
-    constexpr int kLevels = 4; // 5, 10, 15 and 20 reference units
-    const double step = 5 * paint.scaleRatio;
+    const double step = kNeonLevelUnits * paint.scaleRatio;
     auto atLevel = [&](int level) {
         TextLook l = paint.look;
         l.shadow.blur = level * step;
@@ -464,10 +334,10 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         return m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::GlowMask, 0))
             && m_cache.contains(keyFor(paint.text, paint, l, SpriteKind::FillGlowMask, 0));
     };
-    const double position = std::clamp(paint.look.shadow.blur / step, 0.0, double(kLevels));
+    const double position = std::clamp(paint.look.shadow.blur / step, 0.0, double(kNeonLevels));
     // Level 0 is the glow's limit as the blur shrinks: the sharp shapes, hidden
     // under what they glow around.
-    int lower = std::min(int(position), kLevels - 1);
+    int lower = std::min(int(position), kNeonLevels - 1);
     int upper = lower + 1;
     uint upperWeight = uint(std::lround((position - lower) * 256));
     if (position > 0 && m_buildMsThisFrame > m_buildBudgetMs
@@ -475,7 +345,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
         // Past the frame's making allowance (a storm of glowing comments): the
         // nearest level already made, or no glow; the glow catches up in later frames.
         int nearest = 0;
-        for (int other = 1; other <= kLevels; ++other)
+        for (int other = 1; other <= kNeonLevels; ++other)
             if (madeAtLevel(other) && (nearest == 0 || std::abs(other - position) < std::abs(nearest - position)))
                 nearest = other;
         lower = upper = nearest;
@@ -497,10 +367,10 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
             // The narrower glow lies inside the wider one, and the dark parts
             // keep the outline's rectangle at every blur, as mixing needs.
             const GlowShade low = glowShade(paint, lowLook);
-            cover.low = low.cover;
-            cover.lowAt = at + low.cover.offset;
-            dark.low = low.dark;
-            dark.lowAt = at + low.dark.offset;
+            cover.low = withinRect(low.cover, high.cover, false);
+            cover.lowAt = at + cover.low.offset;
+            dark.low = withinRect(low.dark, high.dark, true);
+            dark.lowAt = at + dark.low.offset;
         }
         m_compositor.addShadedMix(cover, dark, fillColor);
         queueColourGlyphs(paint, at);
@@ -512,7 +382,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
             m_compositor.addTint(high, at + high.offset, color);
             return;
         }
-        const Sprite low = sprite(paint.text, paint, lowLook, kind, layer);
+        const Sprite low = withinRect(sprite(paint.text, paint, lowLook, kind, layer), high, false);
         m_compositor.addTintMix(high, at + high.offset, low, at + low.offset, upperWeight, color);
     };
     auto queueOutlines = [&](int which) {
@@ -535,7 +405,7 @@ void CommentPainter::queueNeon(const CommentPaint& paint, QPoint at)
 // Colour emoji over a fill drawn from a mask, which holds only the text's outlines.
 void CommentPainter::queueColourGlyphs(const CommentPaint& paint, QPoint at)
 {
-    if (!mayHoldColourGlyphs(paint.text))
+    if (paint.strip ? !paint.strip->hasColourGlyphs() : !mayHoldColourGlyphs(paint.text))
         return;
     const Sprite emoji = sprite(paint.text, paint, paint.look, SpriteKind::ColourGlyphs);
     if (emoji.image.width() * emoji.image.height() > 1) // a 1 x 1 blank: no colour glyphs
@@ -572,7 +442,86 @@ TextLook CommentPainter::lookForScaling(const CommentPaint& paint)
     return look;
 }
 
-void CommentPainter::queue(const CommentPaint& paint)
+// A gradient that is turned or faded, or a shadow whose offset does not turn
+// or scale with the text: drawn from the glyph paths.
+static bool paintedDirectly(const CommentPaint& paint)
+{
+    const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
+    const bool whole = paint.chars.empty() && paint.opacity == 1;
+    const bool offsetShadow = paint.look.shadow.active()
+        && (paint.look.shadow.offsetX != 0 || paint.look.shadow.offsetY != 0);
+    return (paint.rainbow && !(whole && translationOnly)) || (!translationOnly && offsetShadow);
+}
+
+// Pixels from the text's origin that a look can paint on: around the glyphs,
+// as far as its outline's mitred joins and its shadow reach.
+static QRect reachOfStrip(const GlyphStrip& strip, const TextLook& look)
+{
+    const double reach = widestPen(look) * 10 + shadowReach(look.shadow) + 2;
+    return strip.bounds().adjusted(-reach, -reach, reach, reach).toAlignedRect();
+}
+
+void CommentPainter::queue(const CommentPaint& paint, const QRect& visible)
+{
+    if (!paint.chars.empty() || paintedDirectly(paint) || !drawnInPieces(paint)) {
+        queueLook(paint);
+        return;
+    }
+    CommentPaint piece = paint;
+    piece.strip = glyphStrip(paint.font, paint.text);
+    if (paint.transform.type() > QTransform::TxTranslate) {
+        const Sprite part = visiblePart(piece, lookForScaling(paint), visible);
+        const QPointF topLeft = paint.origin + QPointF(part.offset);
+        m_compositor.addTransformed(
+            part, QTransform::fromTranslate(topLeft.x(), topLeft.y()) * paint.transform, alpha255(paint.opacity));
+        return;
+    }
+    // Upright: each piece in sight, drawn as the whole text would be there.
+    TextLook reaching = paint.look;
+    if (paint.neon) // its glow mixes the prepared blurs around its own
+        reaching.shadow.blur = kNeonLevels * kNeonLevelUnits * paint.scaleRatio;
+    const QPoint at = wholePixel(paint.transform.map(paint.origin));
+    for (const QPoint cell : piecesMeeting(visible.translated(-at) & reachOfStrip(*piece.strip, reaching))) {
+        piece.piece = cell;
+        queueLook(piece);
+    }
+}
+
+// The pieces of a long text's sprite that a turned or scaled comment shows, as one sprite.
+Sprite CommentPainter::visiblePart(const CommentPaint& paint, const TextLook& look, const QRect& visible)
+{
+    bool invertible = false;
+    const QTransform toText = paint.transform.inverted(&invertible);
+    if (!invertible)
+        return {};
+    const QRect seen = toText.mapRect(QRectF(visible)).translated(-paint.origin).toAlignedRect().adjusted(-2, -2, 2, 2);
+    CommentPaint piece = paint;
+    std::vector<Sprite> parts;
+    QRect united;
+    for (const QPoint cell : piecesMeeting(seen & reachOfStrip(*paint.strip, look))) {
+        piece.piece = cell;
+        Sprite part = sprite(piece.text, piece, look, SpriteKind::Full);
+        if (part.image.width() * part.image.height() <= 1) // blank
+            continue;
+        united |= QRect(part.offset, part.image.size());
+        parts.push_back(std::move(part));
+    }
+    if (parts.empty())
+        return {};
+    Sprite whole;
+    whole.offset = united.topLeft();
+    whole.image = QImage(united.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.image.fill(0);
+    for (const Sprite& part : parts) {
+        const QPoint to = part.offset - united.topLeft();
+        for (int y = 0; y < part.image.height(); ++y)
+            std::memcpy(whole.image.scanLine(to.y() + y) + to.x() * 4, part.image.constScanLine(y),
+                size_t(part.image.width()) * 4);
+    }
+    return whole;
+}
+
+void CommentPainter::queueLook(const CommentPaint& paint)
 {
     const bool translationOnly = paint.transform.type() <= QTransform::TxTranslate;
     const QPointF origin = paint.transform.map(paint.origin);
@@ -586,11 +535,7 @@ void CommentPainter::queue(const CommentPaint& paint)
         queueRainbow(paint, at, origin);
         return;
     }
-    const bool offsetShadow = paint.look.shadow.active()
-        && (paint.look.shadow.offsetX != 0 || paint.look.shadow.offsetY != 0);
-    if (paint.rainbow || (!translationOnly && offsetShadow)) {
-        // A gradient that is turned or faded, or a shadow whose offset does not
-        // turn or scale with the text: drawn from the glyph paths.
+    if (paintedDirectly(paint)) {
         m_compositor.addPainted(
             QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20)), [paint](QPainter& painter) { drawDirect(painter, paint); });
         return;
@@ -629,7 +574,7 @@ void CommentPainter::draw(QPainter& painter, const CommentPaint& paint)
         m_compositor.begin(*target);
         m_compositorTarget = target;
     }
-    queue(paint);
+    queue(paint, paintableArea(painter).toAlignedRect());
     if (!m_inFrame)
         m_compositor.finish(painter);
 }

@@ -2,6 +2,8 @@
 // Draws one comment onto the overlay: from cached sprites (the normal way) or
 // by stroking and filling glyph paths directly (the exact way the sprites are
 // made with, used where a sprite cannot reproduce the look).
+#include "glyph_strip.h"
+#include "sprite_builder.h"
 #include "sprite_cache.h"
 #include "sprite_compositor.h"
 #include "text_look.h"
@@ -14,6 +16,7 @@
 #include <QTransform>
 
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -40,7 +43,19 @@ struct CommentPaint {
     double textWidth = 0;          // gradient length
     bool neon = false;             // the glow swells and fades: its blur changes every frame
     std::vector<PlacedChar> chars; // drawn character by character when not empty
+    // Set by the painter while it draws a long text piece by piece: the text's
+    // glyphs and the piece drawn.
+    std::shared_ptr<const GlyphStrip> strip;
+    QPoint piece;
 };
+
+// Whether a text is outlined piece by piece, only where it can be seen: a
+// text this long or this wide.
+bool drawnInPieces(const CommentPaint& paint);
+
+// The part of the painter's surface that drawing can change (its device
+// within its clip), in the painter's current coordinates.
+QRectF paintableArea(const QPainter& painter);
 
 // Colour of the rainbow gradient at t in [0, 1] for a first-stop hue.
 QColor rainbowColorAt(double hue, double t);
@@ -60,7 +75,9 @@ public:
     // long comment. Past this much making in one frame (a burst of new
     // comments), a frame draws the rest from cached per-character pieces
     // instead, and later frames make their exact sprites within the same
-    // allowance. Without a budget every sprite is exact.
+    // allowance. Without a budget every sprite is exact. The pieces of a long
+    // text (drawnInPieces) are made whatever the allowance: only those in
+    // sight are, a few each frame as it moves.
     void setBuildBudgetMs(double ms) { m_buildBudgetMs = ms; }
     // Between these two, draws are collected and put onto the surface together
     // at the end, leaving out whatever newer comments cover. Outside a frame
@@ -110,7 +127,9 @@ private:
     void queuePieces(const QString& text, const CommentPaint& paint, const TextLook& look, SpriteKind kind, int layer,
         QPoint at, uint alpha);
     std::vector<PlacedCluster> pieceLayout(const QString& text, const CommentPaint& paint);
-    void queue(const CommentPaint& paint);
+    void queue(const CommentPaint& paint, const QRect& visible);
+    void queueLook(const CommentPaint& paint);
+    Sprite visiblePart(const CommentPaint& paint, const TextLook& look, const QRect& visible);
     void queueNeon(const CommentPaint& paint, QPoint at);
     void queueRainbow(const CommentPaint& paint, QPoint at, QPointF origin);
     void queueColourGlyphs(const CommentPaint& paint, QPoint at);
@@ -126,10 +145,5 @@ private:
     int m_piecedThisFrame = 0;
     QHash<PieceLayoutKey, std::vector<PlacedCluster>> m_pieceLayouts;
 };
-
-// Rasterises a look into a sprite (exposed for tests and tools).
-Sprite buildSprite(const QString& text, const QFont& font, const TextLook& look, SpriteKind kind, int layer = 0);
-// The GlowCover sprite of a look, with its dark part.
-Sprite buildGlowShade(const QString& text, const QFont& font, const TextLook& look);
 
 } // namespace lumaflux

@@ -206,15 +206,22 @@ void CommentPass::drawComment(
         // Character by character, each advancing by its own width; only the
         // first outline pass is drawn in this mode.
         paint.look.secondOutline = false;
+        // Only the characters that can reach the surface: a long comment
+        // shows a few dozen of its characters at a time.
+        const QRectF area = paintableArea(*painter);
+        const double reach = widestPen(paint.look) * 10 + shadowReach(paint.look.shadow) + 2 * fontSize;
         double cx = x;
-        paint.chars.reserve(size_t(displayText.size()));
-        for (qsizetype i = 0; i < displayText.size(); ++i) {
-            const QString ch(displayText[i]);
-            const double wy = effect == TextEffect::Wave ? y + waveOffsetY(elapsed, i, g.scaleRatio)
-                                                         : y + bounceOffsetY(elapsed, i, g.scaleRatio);
-            paint.chars.push_back(PlacedChar{ch, QPointF(cx, wy)});
-            cx += m_fonts.charAdvance(settings.familyId, fontSize, displayText[i]);
+        for (qsizetype i = 0; i < displayText.size() && cx <= area.right() + reach; ++i) {
+            const double advance = m_fonts.charAdvance(settings.familyId, fontSize, displayText[i]);
+            if (cx + advance >= area.left() - reach) {
+                const double wy = effect == TextEffect::Wave ? y + waveOffsetY(elapsed, i, g.scaleRatio)
+                                                             : y + bounceOffsetY(elapsed, i, g.scaleRatio);
+                paint.chars.push_back(PlacedChar{QString(displayText[i]), QPointF(cx, wy)});
+            }
+            cx += advance;
         }
+        if (paint.chars.empty())
+            return;
     }
     if (displayText.isEmpty())
         return;

@@ -131,12 +131,6 @@ LUMAFLUX_AVX2 int blendColumnsAvx2(QRgb* dst, const uchar* mask, int n, const QR
     return x;
 }
 
-// x / 255 for products of two bytes, rounded as byteMul does, in 16-bit lanes.
-LUMAFLUX_AVX2 inline __m256i div255x16(__m256i x)
-{
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), _mm256_set1_epi16(0x80)), 8);
-}
-
 // Eight 16-bit weights spread to both halves of each pixel's lane.
 LUMAFLUX_AVX2 inline __m256i weightLanes8(__m128i w)
 {

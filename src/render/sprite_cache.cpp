@@ -7,7 +7,7 @@ size_t SpriteKeyHash::operator()(const SpriteKey& key) const
     const TextLook& l = key.look;
     return qHashMulti(0, key.text, key.fontSize, key.familyId, int(key.kind), key.layer, l.outlineColor.rgba(),
         l.outlineWidth, l.secondOutline, l.secondOutlineWidth, l.shadow.color.rgba(), l.shadow.blur, l.shadow.offsetX,
-        l.shadow.offsetY, l.fillColor.rgba());
+        l.shadow.offsetY, l.fillColor.rgba(), key.piece, key.cell.x(), key.cell.y(), key.glyphs);
 }
 
 const Sprite* SpriteCache::find(const SpriteKey& key)

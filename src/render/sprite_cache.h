@@ -34,6 +34,11 @@ struct SpriteKey {
     TextLook look;
     SpriteKind kind = SpriteKind::Full;
     int layer = 0;
+    // One piece of a long text's sprite (see sprite_builder.h): its cell, and a
+    // hash of the glyphs that paint into it, which stand for the text (left empty).
+    bool piece = false;
+    QPoint cell;
+    size_t glyphs = 0;
     friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
 };
 
