@@ -87,6 +87,12 @@ Rectangle {
                     // A fixed width: the buttons after it keep their places whatever the name.
                     width: 140
                     elide: Text.ElideMiddle
+                    // The name is part of the file input: a click on it opens the chooser too.
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: videoDialog.open()
+                    }
                 }
             }
             ToggleLabel {
