@@ -86,8 +86,11 @@ QList<TextSpan> emojiSequences(QStringView text)
         return found;
     QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text.data(), text.size());
     for (qsizetype start = 0, end = clusters.toNextBoundary(); end > 0; start = end, end = clusters.toNextBoundary()) {
+        // Drawn from the colour face alone, a character it lacks would show
+        // as a box: such a sequence keeps the usual faces.
         const QList<uint> chars = text.mid(start, end - start).toUcs4();
-        if (isEmojiSequence(chars) && face.supportsCharacter(chars.first()))
+        const auto inFace = [&face](uint u) { return u == 0xfe0f || face.supportsCharacter(u); };
+        if (isEmojiSequence(chars) && std::all_of(chars.cbegin(), chars.cend(), inFace))
             found.append({start, end - start});
     }
     return found;

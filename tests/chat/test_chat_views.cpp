@@ -151,6 +151,53 @@ static QString faultOfFrame(ChatWindow& w)
     return {};
 }
 
+// Drives the feed as the frame loop does, once per frame of the window with
+// the frame time keeping pace with the clock, and checks each frame right
+// after the feed, which is what the frame then draws.
+struct FrameDrivenFeed {
+    ChatWindow& w;
+    QElapsedTimer clock;
+    QString fault;
+    int frames = 0;
+    int slidInStorm = 0; // batches that slid in once the storm was under way
+    qint64 firstArrival = -1;
+    QMetaObject::Connection connection;
+
+    explicit FrameDrivenFeed(ChatWindow& window) : w(window)
+    {
+        w.session->renderer().setPlaceOnly(true); // the window's own frames leave the feed alone
+        clock.start();
+        w.feed().setClock([this] { return double(clock.elapsed()); });
+        connection = QObject::connect(w.window, &QQuickWindow::afterAnimating, w.window, [this] { frame(); });
+        w.window->update();
+    }
+    ~FrameDrivenFeed()
+    {
+        QObject::disconnect(connection);
+        w.feed().setClock({});
+    }
+    void frame()
+    {
+        const qint64 now = clock.elapsed();
+        w.feed().updateRealtimeLog(double(now));
+        ++frames;
+        if (firstArrival < 0 && w.feed().rowCount() > 0)
+            firstArrival = now;
+        if (firstArrival >= 0 && now - firstArrival > 600 && w.feed().lastSlideStartMs() >= double(now))
+            ++slidInStorm;
+        if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
+            fault = QStringLiteral("frame %1 at %2x%3, %4 lines: %5")
+                        .arg(frames)
+                        .arg(w.window->width())
+                        .arg(w.window->height())
+                        .arg(w.feed().rowCount())
+                        .arg(fault);
+        if (fault.isEmpty() && (!w.feed().chatStick() || w.feed().jumpVisible()))
+            fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
+        w.window->update(); // the next frame comes at once, as during playback
+    }
+};
+
 // Without a video the frame time stands at 0: comments at 0 or before come due
 // in the window's own frames, through the frame loop's chat hook.
 void TestChatViews::linesFollowPlaybackAtTheBottom()
@@ -197,46 +244,14 @@ void TestChatViews::everyFrameOfAStormShowsTheNewestLinesInOrder()
     QFETCH(bool, storm);
     ChatWindow w;
     QVERIFY(w.window);
-    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
     const double spanMs = 3000;
+    FrameDrivenFeed frames(w);
     w.session->library().applyImport(batchOf(realisticComments(int(perSecond * spanMs / 1000), spanMs)));
-
-    QElapsedTimer clock;
-    clock.start();
-    QString fault;
-    int frames = 0;
-    // Batches that slid in once the storm was under way.
-    int slidInStorm = 0;
-    qint64 firstArrival = -1;
-    w.feed().setClock([&clock] { return double(clock.elapsed()); });
-    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
-        const qint64 now = clock.elapsed();
-        w.feed().updateRealtimeLog(double(now));
-        if (firstArrival < 0 && w.feed().rowCount() > 0)
-            firstArrival = now;
-        const bool underWay = firstArrival >= 0 && now - firstArrival > 600;
-        if (underWay && w.feed().lastSlideStartMs() >= double(now))
-            ++slidInStorm;
-        w.window->update(); // the next frame comes at once, as during playback
-    });
-    const auto checkFrame = connect(
-        w.window, &QQuickWindow::beforeSynchronizing, w.window,
-        [&] {
-            ++frames;
-            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
-                fault = QStringLiteral("frame %1, %2 lines: %3").arg(frames).arg(w.feed().rowCount()).arg(fault);
-            if (!w.feed().chatStick() || w.feed().jumpVisible())
-                fault = QStringLiteral("frame %1: the list let go of the bottom").arg(frames);
-        },
-        Qt::DirectConnection);
-    w.window->update();
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > spanMs + 300, int(spanMs) + 5000);
-    disconnect(feedFrame);
-    disconnect(checkFrame);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
-    QVERIFY2(frames > 10, qPrintable(QString::number(frames)));
+    QTRY_VERIFY_WITH_TIMEOUT(frames.clock.elapsed() > spanMs + 300, int(spanMs) + 5000);
+    QVERIFY2(frames.fault.isEmpty(), qPrintable(frames.fault));
+    QVERIFY2(frames.frames > 10, qPrintable(QString::number(frames.frames)));
     if (storm)
-        QCOMPARE(slidInStorm, 0);
+        QCOMPARE(frames.slidInStorm, 0);
     QCOMPARE(w.feed().rowCount(), std::min(ChatFeed::LOG_DOM_CAP, int(perSecond * spanMs / 1000)));
 }
 
@@ -288,41 +303,14 @@ void TestChatViews::resizingDuringAStormKeepsTheListAtTheBottom()
 {
     ChatWindow w;
     QVERIFY(w.window);
-    w.session->renderer().setPlaceOnly(true); // the frames below drive the feed
+    FrameDrivenFeed frames(w);
     w.session->library().applyImport(batchOf(realisticComments(1200, 4000)));
-    QElapsedTimer clock;
-    clock.start();
-    QString fault;
-    int frames = 0;
-    const auto feedFrame = connect(w.window, &QQuickWindow::afterAnimating, w.window, [&] {
-        w.feed().updateRealtimeLog(double(clock.elapsed()));
-        w.window->update();
-    });
-    const auto checkFrame = connect(
-        w.window, &QQuickWindow::beforeSynchronizing, w.window,
-        [&] {
-            ++frames;
-            if (fault.isEmpty() && !(fault = faultOfFrame(w)).isEmpty())
-                fault = QStringLiteral("frame %1 at %2x%3: %4 (contentY %5 originY %6 contentHeight %7 height %8)")
-                            .arg(frames)
-                            .arg(w.window->width())
-                            .arg(w.window->height())
-                            .arg(fault)
-                            .arg(w.list()->property("contentY").toDouble())
-                            .arg(w.list()->property("originY").toDouble())
-                            .arg(w.list()->property("contentHeight").toDouble())
-                            .arg(w.list()->height());
-        },
-        Qt::DirectConnection);
-    w.window->update();
     for (const QSize size : {QSize(1000, 640), QSize(1600, 900), QSize(1920, 1080), QSize(1280, 720)}) {
         QTest::qWait(700);
         w.window->resize(size);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 4300, 9000);
-    disconnect(feedFrame);
-    disconnect(checkFrame);
-    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QTRY_VERIFY_WITH_TIMEOUT(frames.clock.elapsed() > 4300, 9000);
+    QVERIFY2(frames.fault.isEmpty(), qPrintable(frames.fault));
     QVERIFY(w.feed().chatStick());
     QVERIFY(!w.item("chatJumpBtn")->isVisible());
 }

@@ -63,6 +63,7 @@ void TestCommentText::emojiSequencesAreFound_data()
     QTest::newRow("kaomoji") << QStringLiteral("(´・ω・`)ｷﾀ━━(ﾟ∀ﾟ)━━!!") << Spans{};
     QTest::newRow("Devanagari joiner") << QStringLiteral("क्‍ष") << Spans{};
     QTest::newRow("digits") << QStringLiteral("8888 #1") << Spans{};
+    QTest::newRow("with a mark the colour face lacks") << QStringLiteral("👍\u0301\ufe0f") << Spans{};
 }
 
 void TestCommentText::emojiSequencesAreFound()
