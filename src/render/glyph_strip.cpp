@@ -252,23 +252,40 @@ size_t GlyphStrip::hashWithin(const QRectF& area, double penWidth) const
     return hash;
 }
 
+namespace {
+
+struct RecentStrips {
+    QMutex mutex;
+    std::list<std::shared_ptr<const GlyphStrip>> strips; // the latest first
+};
+
+// Made once and never destroyed. Strips hold faces, so they go while the application, and
+// its fonts, still are; a static list would be destroyed at exit before an application
+// that is itself a static (as in a fuzzer) runs this clearing.
+RecentStrips& recentStrips()
+{
+    static RecentStrips* const recent = [] {
+        auto* made = new RecentStrips;
+        qAddPostRoutine([] {
+            RecentStrips& r = recentStrips();
+            const QMutexLocker lock(&r.mutex);
+            r.strips.clear();
+        });
+        return made;
+    }();
+    return *recent;
+}
+
+} // namespace
+
 std::shared_ptr<const GlyphStrip> glyphStrip(const QFont& font, const QString& text)
 {
     // Up to this many strips, and past the first no more glyphs than this in all.
     constexpr size_t kKeptStrips = 16;
     constexpr size_t kKeptGlyphs = size_t(1) << 20;
-    static QMutex mutex;
-    static std::list<std::shared_ptr<const GlyphStrip>> recent; // the latest first
-    // Strips hold faces: they go while the application, and its fonts, still are.
-    static const bool releasedWithTheApplication = [] {
-        qAddPostRoutine([] {
-            const QMutexLocker lock(&mutex);
-            recent.clear();
-        });
-        return true;
-    }();
-    Q_UNUSED(releasedWithTheApplication);
-    const QMutexLocker lock(&mutex);
+    RecentStrips& r = recentStrips();
+    std::list<std::shared_ptr<const GlyphStrip>>& recent = r.strips;
+    const QMutexLocker lock(&r.mutex);
     const GlyphStrip* earlier = nullptr;
     qsizetype longestShared = 0;
     for (auto it = recent.begin(); it != recent.end(); ++it) {
