@@ -1,5 +1,7 @@
 #include "chat_identity.h"
 
+#include "text_clusters.h"
+
 namespace lumaflux {
 
 QString normalizeChatUserId(QStringView raw)
@@ -76,8 +78,15 @@ QString formatChatName(QStringView uid, bool idAsName)
 {
     QString name = chatDisplayName(uid, idAsName);
     if (name.size() > kChatNameMaxUnits) {
-        name.truncate(kChatNameMaxUnits);
-        name += u'…';
+        // The cut steps back to the start of an emoji or a letter with marks
+        // it would split; a first character longer than the limit stays whole.
+        qsizetype cut = clusterStartBefore(name, kChatNameMaxUnits);
+        if (cut == 0)
+            cut = clusterEndFrom(name, kChatNameMaxUnits);
+        if (cut < name.size()) {
+            name.truncate(cut);
+            name += u'…';
+        }
     }
     return u'@' + name;
 }

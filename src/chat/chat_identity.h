@@ -52,7 +52,8 @@ QString generateChatName(QStringView uid);
 // The id itself when ids are shown as names, else its made-up name.
 QString chatDisplayName(QStringView uid, bool idAsName);
 
-// "@" and the display name, cut after 16 code units with "…" appended.
+// "@" and the display name, cut after 16 code units with "…" appended; the cut
+// never splits an emoji sequence or a letter from its marks.
 QString formatChatName(QStringView uid, bool idAsName);
 
 } // namespace lumaflux

@@ -106,6 +106,10 @@ QFont colourFont(const QFont& font, const QString& face)
 {
     QFont colour = font;
     colour.setFamilies({face});
+    // Every character of a sequence from this face: the face has no glyph for
+    // the selector U+FE0F, and were it taken from another face the shaper would
+    // see "🏳️‍🌈" in pieces, a white flag and a rainbow.
+    colour.setStyleStrategy(QFont::StyleStrategy(colour.styleStrategy() | QFont::NoFontMerging));
     if (font.pixelSize() > 0)
         colour.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * colourFaceScale(face)))));
     return colour;

@@ -1,5 +1,7 @@
 #include "comment_font.h"
 
+#include "colour_glyphs.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QMutex>
@@ -155,6 +157,24 @@ double FontFamilyRegistry::charAdvance(int familyId, int pixelSize, QChar unit)
         return it.value();
     const double width = QFontMetricsF(font(familyId, pixelSize)).horizontalAdvance(QString(unit));
     widths.insert(unit.unicode(), width);
+    return width;
+}
+
+double FontFamilyRegistry::textAdvance(int familyId, int pixelSize, QStringView character)
+{
+    if (character.size() == 1)
+        return charAdvance(familyId, pixelSize, character.front());
+    const qint64 key = (qint64(familyId) << 32) | quint32(pixelSize);
+    QHash<QString, double>& widths = m_longAdvances[key];
+    const QString text = character.toString();
+    const auto it = widths.constFind(text);
+    if (it != widths.constEnd())
+        return it.value();
+    // Any text the viewers typed can come here: forget them all now and then.
+    if (widths.size() >= 4096)
+        widths.clear();
+    const double width = measureTextWidth(font(familyId, pixelSize), text);
+    widths.insert(text, width);
     return width;
 }
 

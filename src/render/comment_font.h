@@ -33,12 +33,16 @@ public:
     QFont font(int familyId, int pixelSize); // a copy: later look-ups may grow the table
     // Advance of one UTF-16 code unit drawn alone, remembered per font.
     double charAdvance(int familyId, int pixelSize, QChar unit);
+    // Advance of one character drawn alone: a single code unit as above, a
+    // longer one (an emoji sequence, a letter with marks) measured whole.
+    double textAdvance(int familyId, int pixelSize, QStringView character);
 
 private:
     QHash<QString, int> m_ids;
     std::vector<FontFamilyList> m_lists;
     QHash<qint64, QFont> m_fonts;
     QHash<qint64, QHash<char16_t, double>> m_advances;
+    QHash<qint64, QHash<QString, double>> m_longAdvances;
 };
 
 } // namespace lumaflux

@@ -94,8 +94,11 @@ void CommentPainter::drawDirect(QPainter& painter, const CommentPaint& paint)
     painter.setTransform(paint.transform, true);
     painter.setOpacity(painter.opacity() * paint.opacity);
     if (!paint.chars.empty()) {
-        for (const PlacedChar& ch : paint.chars)
-            paintTextLook(painter, textPath(paint.font, ch.text, ch.origin), paint.look);
+        for (const PlacedChar& ch : paint.chars) {
+            ColourGlyphs colour = findColourGlyphs(paint.font, ch.text, ch.origin);
+            paintTextLook(
+                painter, textPath(paint.font, ch.text, ch.origin), paint.look, nullptr, LookLayers::All, &colour);
+        }
     } else {
         QPainterPath path;
         ColourGlyphs colour;

@@ -2,8 +2,12 @@
 
 #include "colour_glyphs.h"
 #include "comment_rules.h"
+#include "text_clusters.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace lumaflux {
 
@@ -83,8 +87,8 @@ void CommentPass::drawComment(
             : style.color);
     const int fontSize = commentFontSize(g.effectiveFontSize, style.big, style.small);
     QString displayText = oneLineText(c.body);
-    if (effect == TextEffect::Typewriter)
-        displayText.truncate(typewriterLength(displayText.size(), elapsed, durationMs));
+    if (effect == TextEffect::Typewriter) // never half an emoji: the cut moves to its cluster's end
+        displayText.truncate(clusterEndFrom(displayText, typewriterLength(displayText.size(), elapsed, durationMs)));
     const QFont font = m_fonts.font(settings.familyId, fontSize);
 
     // Width, from the record's cache unless the text changes every frame.
@@ -204,21 +208,28 @@ void CommentPass::drawComment(
     }
     if (effect == TextEffect::Wave || effect == TextEffect::Bounce) {
         // Character by character, each advancing by its own width; only the
-        // first outline pass is drawn in this mode.
+        // first outline pass is drawn in this mode. A character of several
+        // code units (an emoji sequence, a flag, a letter with its marks) moves
+        // whole, as the code unit it starts at; the next goes on from its own
+        // first unit.
         paint.look.secondOutline = false;
         // Only the characters that can reach the surface: a long comment
         // shows a few dozen of its characters at a time.
         const QRectF area = paintableArea(*painter);
         const double reach = widestPen(paint.look) * 10 + shadowReach(paint.look.shadow) + 2 * fontSize;
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, displayText);
         double cx = x;
-        for (qsizetype i = 0; i < displayText.size() && cx <= area.right() + reach; ++i) {
-            const double advance = m_fonts.charAdvance(settings.familyId, fontSize, displayText[i]);
+        for (qsizetype i = 0; i < displayText.size() && cx <= area.right() + reach;) {
+            const qsizetype end = std::max(clusters.toNextBoundary(), i + 1);
+            const QStringView character = QStringView(displayText).sliced(i, end - i);
+            const double advance = m_fonts.textAdvance(settings.familyId, fontSize, character);
             if (cx + advance >= area.left() - reach) {
                 const double wy = effect == TextEffect::Wave ? y + waveOffsetY(elapsed, i, g.scaleRatio)
                                                              : y + bounceOffsetY(elapsed, i, g.scaleRatio);
-                paint.chars.push_back(PlacedChar{QString(displayText[i]), QPointF(cx, wy)});
+                paint.chars.push_back(PlacedChar{character.toString(), QPointF(cx, wy)});
             }
             cx += advance;
+            i = end;
         }
         if (paint.chars.empty())
             return;

@@ -124,6 +124,21 @@ void TestChatIdentity::longNamesAreCutAfterSixteenUnits_data()
                                 << "@abcdefghijklmnop";
     QTest::newRow("17 kana") << "あいうえおかきくけこさしすせそたち"
                              << "@あいうえおかきくけこさしすせそた…";
+    // The cut never splits an emoji: it steps back to the emoji's start.
+    QTest::newRow("skin tone across the cut") << "abcdefghijklmno👍🏻x"
+                                              << "@abcdefghijklmno…";
+    QTest::newRow("family across the cut") << "abcdefghij👨‍👩‍👧x"
+                                           << "@abcdefghij…";
+    QTest::newRow("flag across the cut") << "abcdefghijklmn🇯🇵🇯🇵"
+                                         << "@abcdefghijklmn…";
+    QTest::newRow("flag before the cut") << "abcdefghijkl🇯🇵🇯🇵"
+                                         << "@abcdefghijkl🇯🇵…";
+    QTest::newRow("selector after the cut") << "abcdefghijklmno❤️x"
+                                            << "@abcdefghijklmno…";
+    QTest::newRow("one character longer than the cut") << "👨🏻‍👩🏻‍👧🏻‍👦🏻"
+                                                       << "@👨🏻‍👩🏻‍👧🏻‍👦🏻";
+    QTest::newRow("a long first character, then more") << "👨🏻‍👩🏻‍👧🏻‍👦🏻abc"
+                                                       << "@👨🏻‍👩🏻‍👧🏻‍👦🏻…";
 }
 
 void TestChatIdentity::longNamesAreCutAfterSixteenUnits()

@@ -15,6 +15,30 @@
 
 using namespace lumaflux;
 
+namespace {
+
+// Width of the ink of colour glyphs drawn on a 300 x 200 surface.
+int drawnWidth(const ColourGlyphs& found)
+{
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(found.font);
+    for (const ColourGlyph& g : found.glyphs)
+        painter.drawText(g.origin, g.text);
+    painter.end();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 20) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left + 1;
+}
+
+} // namespace
+
 class TestEmojiFallback : public QObject {
     Q_OBJECT
 private slots:
@@ -23,6 +47,8 @@ private slots:
     void emojiComeWholeFromTheColourFace();
     void otherTextKeepsItsFaces();
     void emojiAtTheBrowsersSize();
+    void sequencesAreOnePicture_data();
+    void sequencesAreOnePicture();
     void textDefaultEmojiDrawnAsText_data();
     void textDefaultEmojiDrawnAsText();
 };
@@ -99,21 +125,36 @@ void TestEmojiFallback::emojiAtTheBrowsersSize()
     }
     QCOMPARE(measureTextWidth(font, QStringLiteral("あ😀あ")), 2 * 51 + measureTextWidth(font, QStringLiteral("😀")));
     const ColourGlyphs found = findColourGlyphs(font, QStringLiteral("😀"), QPointF(100, 120));
-    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setFont(found.font);
-    for (const ColourGlyph& g : found.glyphs)
-        painter.drawText(g.origin, g.text);
-    painter.end();
-    int left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 20) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    QVERIFY2(std::abs((right - left + 1) - 56) <= 3, qPrintable(QString::number(right - left + 1)));
+    const int drawn = drawnWidth(found);
+    QVERIFY2(std::abs(drawn - 56) <= 3, qPrintable(QString::number(drawn)));
+}
+
+// Sequences with the emoji selector and U+200D are one picture of one emoji's
+// width: the selector is not taken from a text face, which split "🏳️‍🌈" into
+// a white flag and a rainbow.
+void TestEmojiFallback::sequencesAreOnePicture_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("rainbow flag") << "🏳️‍🌈";
+    QTest::newRow("woman raising hand") << "🙋‍♀️";
+    QTest::newRow("heart on fire") << "❤️‍🔥";
+    QTest::newRow("family") << "👨‍👩‍👧";
+    QTest::newRow("skin tone") << "👍🏽";
+}
+
+void TestEmojiFallback::sequencesAreOnePicture()
+{
+    QFETCH(QString, text);
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(51);
+    font.setBold(true);
+    const double width = measureTextWidth(font, text);
+    QVERIFY2(std::abs(width - 63.6) < 1.2, qPrintable(QString::number(width)));
+    QCOMPARE(findColourGlyphs(font, text, QPointF(0, 60)).glyphs.size(), 1);
+    // Drawn, it is one emoji wide.
+    const ColourGlyphs found = findColourGlyphs(font, text, QPointF(100, 120));
+    const int drawn = drawnWidth(found);
+    QVERIFY2(drawn <= 60, qPrintable(QString::number(drawn)));
 }
 
 // Characters that are emoji only when asked for with U+FE0F show as text, as

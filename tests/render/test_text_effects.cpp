@@ -3,9 +3,11 @@
 #include "comment_pass.h"
 #include "render_test_support.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <numbers>
 
 using namespace lumaflux;
@@ -24,6 +26,21 @@ QRect inkBounds(const QImage& image)
             if (qAlpha(image.pixel(x, y)) > 128)
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// Pixels of clearly coloured ink: emoji pictures have them, white text with a
+// black outline has none.
+int colouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int spread = std::max({qRed(p), qGreen(p), qBlue(p)}) - std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (qAlpha(p) > 200 && spread > 50)
+                ++count;
+        }
+    return count;
 }
 
 // One frame of a store at time t with an effect, drawn on a transparent 850 x 478 surface.
@@ -220,6 +237,57 @@ private slots:
         QCOMPARE(maxSolid, 255);
         // Half alpha for the outline and again for the fill over its inner half.
         QVERIFY2(std::abs(maxFaded - 191) <= 1, qPrintable(QString::number(maxFaded)));
+    }
+
+    // An emoji of several code units moves and appears whole under the
+    // character effects: the comment under them is as wide as the same comment
+    // drawn still, and holds as much of the emoji's colours (a split emoji
+    // showed replacement marks, nothing, or pieces side by side).
+    void emojiStayWholeUnderCharacterEffects_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<TextEffect>("effect");
+        QTest::addColumn<double>("t");
+        const QList<std::pair<const char*, TextEffect>> effects = {
+            {"wave", TextEffect::Wave}, {"bounce", TextEffect::Bounce}, {"typewriter", TextEffect::Typewriter}};
+        // At 100 ms the typewriter shows one code unit of a short body, at
+        // 1800 ms two of "a👍🏻b": both inside the emoji.
+        for (const auto& [name, effect] : effects) {
+            QTest::addRow("skin tone, %s", name) << "👍🏻" << effect << 100.0;
+            QTest::addRow("family, %s", name) << "👨‍👩‍👧" << effect << 100.0;
+            QTest::addRow("flag, %s", name) << "🇯🇵" << effect << 100.0;
+            QTest::addRow("heart with selector, %s", name) << "❤️" << effect << 100.0;
+            QTest::addRow("between letters, %s", name) << "a👍🏻b" << effect << 1800.0;
+        }
+    }
+
+    void emojiStayWholeUnderCharacterEffects()
+    {
+        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+            QSKIP("the colour emoji face is not installed (fonts-noto-color-emoji)");
+        QFETCH(QString, body);
+        QFETCH(TextEffect, effect);
+        QFETCH(double, t);
+        CommentStore store;
+        fillStore(store, {{0, body, {"ue"}}});
+        const bool cutShort = effect == TextEffect::Typewriter && body.startsWith(u'a');
+        for (const auto mode : {CommentPainter::Mode::Direct, CommentPainter::Mode::Cached}) {
+            const QImage still = frameWith(store, TextEffect::None, t, mode);
+            const QImage moved = frameWith(store, effect, t, mode);
+            const int stillWidth = inkBounds(still).width();
+            const int movedWidth = inkBounds(moved).width();
+            if (!cutShort) // the typewriter leaves out the last "b"
+                QVERIFY2(std::abs(movedWidth - stillWidth) <= 3,
+                    qPrintable(QStringLiteral("%1 px wide, %2 when still").arg(movedWidth).arg(stillWidth)));
+            // The family is drawn in greys by the installed face.
+            const int expected = colouredPixels(still);
+            if (body == QStringLiteral("👨‍👩‍👧"))
+                continue;
+            QVERIFY2(expected > 200, qPrintable(QString::number(expected)));
+            const int shown = colouredPixels(moved);
+            QVERIFY2(shown > expected * 0.7 && shown < expected * 1.3,
+                qPrintable(QStringLiteral("%1 coloured pixels, %2 when still").arg(shown).arg(expected)));
+        }
     }
 
     void waveMovesCharactersApart()
