@@ -32,7 +32,7 @@ void CommentTextLayout::setText(const QString& text, const QFont& font)
     shown.replace(u'\n', QChar::LineSeparator); // a line break of plain text
     m_layout.setText(shown);
     m_layout.setFont(font);
-    m_layout.setFormats(emojiSequenceFormats(shown));
+    m_layout.setFormats(colourEmojiFormats(shown, font.pixelSize()));
     m_layout.setCacheEnabled(true);
 }
 

@@ -1,5 +1,7 @@
 #include "emoji_sequences.h"
 
+#include "text_default_emoji.h"
+
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
@@ -60,26 +62,15 @@ const QRawFont& colourFaceGlyphs()
     return raw;
 }
 
-} // namespace
-
-const QString& colourEmojiFace()
-{
-    static const QString face = [] {
-        const QStringList installed = QFontDatabase::families();
-        for (const char* name : {"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Twemoji"})
-            if (installed.contains(QLatin1String(name)))
-                return QString::fromLatin1(name);
-        return QString();
-    }();
-    return face;
-}
-
-QList<TextSpan> emojiSequences(QStringView text)
+// The clusters of text drawn from the colour face: its sequences, and with
+// singlesToo the single characters that are emoji by default ("😀", "✨").
+QList<TextSpan> findEmoji(QStringView text, bool singlesToo)
 {
     QList<TextSpan> found;
-    // Kana, kanji and Latin letters never start one: most texts need no more.
-    const bool mayHold = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isSurrogate() || c.unicode() == 0xfe0f || c.unicode() == 0x20e3 || c.unicode() == 0x200d;
+    // Kana, kanji and Latin letters are never emoji: most texts need no more.
+    const bool mayHold = std::any_of(text.begin(), text.end(), [singlesToo](QChar c) {
+        return c.isSurrogate() || c.unicode() == 0xfe0f || c.unicode() == 0x20e3 || c.unicode() == 0x200d
+            || (singlesToo && isPictographic(c.unicode()));
     });
     const QRawFont& face = colourFaceGlyphs();
     if (!mayHold || !face.isValid())
@@ -90,22 +81,33 @@ QList<TextSpan> emojiSequences(QStringView text)
         // as a box: such a sequence keeps the usual faces.
         const QList<uint> chars = text.mid(start, end - start).toUcs4();
         const auto inFace = [&face](uint u) { return u == 0xfe0f || face.supportsCharacter(u); };
-        if (isEmojiSequence(chars) && std::all_of(chars.cbegin(), chars.cend(), inFace))
+        const bool single = singlesToo && chars.size() == 1 && isPictographic(chars.front())
+            && !isTextDefaultEmoji(chars.front());
+        if ((single || isEmojiSequence(chars)) && std::all_of(chars.cbegin(), chars.cend(), inFace))
             found.append({start, end - start});
     }
     return found;
 }
 
-QList<QTextLayout::FormatRange> emojiSequenceFormats(QStringView text)
+} // namespace
+
+QList<TextSpan> emojiSequences(QStringView text)
+{
+    return findEmoji(text, false);
+}
+
+QList<QTextLayout::FormatRange> colourEmojiFormats(QStringView text, int pixelSize)
 {
     QList<QTextLayout::FormatRange> formats;
-    const QList<TextSpan> spans = emojiSequences(text);
+    const QList<TextSpan> spans = findEmoji(text, true);
     if (spans.isEmpty())
         return formats;
     QTextCharFormat colour;
     colour.setFontFamilies(QStringList{colourEmojiFace()});
     // The selector and the joiners must not fall back to another face.
     colour.setFontStyleStrategy(QFont::NoFontMerging);
+    if (pixelSize > 0)
+        colour.setProperty(QTextFormat::FontPixelSize, colourFacePixelSize(colourEmojiFace(), pixelSize));
     for (const TextSpan& span : spans)
         formats.append({int(span.start), int(span.length), colour});
     return formats;

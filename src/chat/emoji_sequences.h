@@ -6,6 +6,8 @@
 // help the selector and a joiner after it come from a text face and the shaper
 // sees the sequence in pieces: "🏳️‍🌈" shows as a white flag and a rainbow.
 // Shaped with the colour face alone, each sequence becomes one picture.
+#include "colour_emoji_face.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -19,13 +21,11 @@ struct TextSpan {
     friend bool operator==(TextSpan, TextSpan) = default;
 };
 
-// The installed colour emoji face, or an empty name.
-const QString& colourEmojiFace();
-
 // The grapheme clusters of text that are emoji sequences the colour face has.
 QList<TextSpan> emojiSequences(QStringView text);
 
-// Formats that give each emoji sequence of text the colour face alone.
-QList<QTextLayout::FormatRange> emojiSequenceFormats(QStringView text);
+// Formats that draw each emoji of text from the colour face alone (sequences
+// whole), at the size browsers draw emoji beside letters of pixelSize.
+QList<QTextLayout::FormatRange> colourEmojiFormats(QStringView text, int pixelSize);
 
 } // namespace lumaflux

@@ -23,12 +23,11 @@ Button {
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    contentItem: Text {
+    contentItem: LabelText {
         text: control.text
         font: control.font
         color: control.variant === "secondary" ? Theme.textMain : "white"
         horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
     }
 
     background: Item {

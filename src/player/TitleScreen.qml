@@ -315,7 +315,7 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 6
-                    Text {
+                    LabelText {
                         text: "💬 チャット表示プレビュー"
                         font.pixelSize: 0.82 * Theme.rem
                         font.weight: Font.DemiBold

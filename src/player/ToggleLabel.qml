@@ -35,12 +35,11 @@ CheckBox {
             font.bold: true
         }
     }
-    contentItem: Text {
+    contentItem: LabelText {
         leftPadding: box.indicator.width + box.spacing
         text: box.text
         font: box.font
         color: Theme.textMain
-        verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: 10

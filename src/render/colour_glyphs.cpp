@@ -1,5 +1,6 @@
 #include "colour_glyphs.h"
 
+#include "colour_emoji_face.h"
 #include "text_default_emoji.h"
 
 #include <QFontDatabase>
@@ -60,46 +61,6 @@ Shaped shape(const QFont& font, const QString& text)
     return Shaped{layout.glyphRuns(), line.ascent(), line.horizontalAdvance()};
 }
 
-quint16 bigEndian16(const QByteArray& table, qsizetype at)
-{
-    if (at < 0 || at + 2 > table.size())
-        return 0;
-    return quint16((uchar(table[at]) << 8) | uchar(table[at + 1]));
-}
-
-// Qt sizes a bitmap colour face by its picture strike, a sixth smaller than
-// browsers draw it, which size every face by its own metrics (the advance in
-// the face's "hmtx" table over its units per em). The factor from Qt's size to
-// the browser's, found once per face on a grinning face emoji.
-double colourFaceScale(const QString& face)
-{
-    static QMutex mutex;
-    static QHash<QString, double> known;
-    const QMutexLocker lock(&mutex);
-    if (const auto it = known.constFind(face); it != known.cend())
-        return *it;
-    double scale = 1;
-    QFont probe;
-    probe.setFamilies({face});
-    probe.setPixelSize(100);
-    const QRawFont raw = QRawFont::fromFont(probe);
-    const QString sample = QStringLiteral("\U0001F600");
-    const QList<quint32> glyphs = raw.glyphIndexesForString(sample);
-    const QByteArray hhea = raw.fontTable("hhea");
-    const QByteArray hmtx = raw.fontTable("hmtx");
-    // From the "head" table: QRawFont gives a bitmap face's strike size instead.
-    const int unitsPerEm = bigEndian16(raw.fontTable("head"), 18);
-    if (glyphs.size() == 1 && glyphs.first() != 0 && unitsPerEm > 0 && hhea.size() >= 36) {
-        const quint32 metrics = bigEndian16(hhea, 34); // numberOfHMetrics
-        const quint32 entry = std::min(glyphs.first(), metrics > 0 ? metrics - 1 : 0);
-        const double designAdvance = bigEndian16(hmtx, qsizetype(entry) * 4);
-        const double qtAdvance = QFontMetricsF(probe).horizontalAdvance(sample);
-        if (designAdvance > 0 && qtAdvance > 0)
-            scale = std::clamp(designAdvance / unitsPerEm * 100 / qtAdvance, 0.5, 2.0);
-    }
-    return *known.insert(face, scale);
-}
-
 // The comment's font with the colour face alone, for drawing and measuring
 // emoji, at the size a browser draws them.
 QFont colourFont(const QFont& font, const QString& face)
@@ -113,19 +74,6 @@ QFont colourFont(const QFont& font, const QString& face)
     if (font.pixelSize() > 0)
         colour.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * colourFaceScale(face)))));
     return colour;
-}
-
-// The installed colour emoji face, or an empty name.
-const QString& systemColourFace()
-{
-    static const QString face = [] {
-        const QStringList installed = QFontDatabase::families();
-        for (const char* name : {"Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Twemoji"})
-            if (installed.contains(QLatin1String(name)))
-                return QString::fromLatin1(name);
-        return QString();
-    }();
-    return face;
 }
 
 // Marks that make a cluster an emoji whatever face the text asks for: the
@@ -232,8 +180,8 @@ QString colourFaceOf(const QFont& font, const QString& cluster)
             break;
         }
     // A keycap or a selector the text face takes as plain characters: still an emoji.
-    if (face.isEmpty() && isEmojiSequence(cluster) && !systemColourFace().isEmpty()) {
-        for (const QGlyphRun& run : shape(colourFont(font, systemColourFace()), cluster).runs)
+    if (face.isEmpty() && isEmojiSequence(cluster) && !colourEmojiFace().isEmpty()) {
+        for (const QGlyphRun& run : shape(colourFont(font, colourEmojiFace()), cluster).runs)
             if (isColourFace(run.rawFont()))
                 face = run.rawFont().familyName();
     }

@@ -18,6 +18,7 @@ private slots:
     void emojiSequencesAreFound();
     void sequencesAreShapedWholeFromTheColourFace_data();
     void sequencesAreShapedWholeFromTheColourFace();
+    void emojiAreAsWideAsInABrowser();
     void linesBreakBetweenWords_data();
     void linesBreakBetweenWords();
     void linesKeepOneStepWhateverTheirFaces();
@@ -107,6 +108,25 @@ void TestCommentText::sequencesAreShapedWholeFromTheColourFace()
     CommentTextLayout single;
     single.setText(QStringLiteral("🌈"), font);
     QVERIFY(qAbs(shape.widest - single.layOut(300, 0, 0).widest) < 1);
+}
+
+// Emoji beside 13 px letters take a browser's 1.245 em (16.2 px), single ones
+// and sequences alike, not the sixth less Qt gives the colour face; letters
+// and text-default symbols keep their faces' widths.
+void TestCommentText::emojiAreAsWideAsInABrowser()
+{
+    if (colourEmojiFace().isEmpty())
+        QSKIP("no colour emoji face is installed (fonts-noto-color-emoji)");
+    const auto width = [](const QString& text) {
+        CommentTextLayout layout;
+        layout.setText(text, chatFont());
+        return layout.layOut(0, 0, 0).widest;
+    };
+    for (const QString& emoji :
+        {QStringLiteral("😀"), QStringLiteral("✨"), QStringLiteral("👍🏽"), QStringLiteral("🏳️‍🌈")})
+        QVERIFY2(qAbs(width(emoji) - 16.2) < 1, qPrintable(emoji + u' ' + QString::number(width(emoji))));
+    QCOMPARE(width(QStringLiteral("abc")), QFontMetricsF(chatFont()).horizontalAdvance(QStringLiteral("abc")));
+    QVERIFY(colourEmojiFormats(QStringLiteral("❤ 8888 ｷﾀ━(ﾟ∀ﾟ)━!"), 13).isEmpty());
 }
 
 // Wrapping breaks between words; only a word longer than the line breaks
