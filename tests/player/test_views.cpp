@@ -923,10 +923,24 @@ void TestViews::droppedFilesOpenAndImport()
     QCOMPARE(opened.size(), 1);
     w.session->dismissMessage();
 
+    // A text file dropped as the video: the message the chooser gives, not a
+    // picture of its text.
+    const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 40; ++line)
+            file.write("# README\n\nA player that draws viewer comments. コメント\n");
+    }
+    dropFiles(w.window, {QUrl::fromLocalFile(notes)});
+    QTRY_COMPARE(w.session->messageText(), QStringLiteral("動画ファイルを開けませんでした: notes.txt"));
+    QCOMPARE(opened.size(), 2);
+    w.session->dismissMessage();
+
     // Addresses that are not local files change nothing.
     dropFiles(w.window, {QUrl(QStringLiteral("https://example.com/clip.mp4"))});
     QTest::qWait(50);
-    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.size(), 2);
     QCOMPARE(imported.size(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "local_path.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -61,6 +62,17 @@ static int streamRotation(const AVStream* st)
     return r * 90;
 }
 
+// FFmpeg's readers of ANSI and binary text art take any text file (or any
+// bytes with a matching ending) and show it as pictures of its characters:
+// a file that is no media would play as a screen of text or noise.
+static bool showsBytesAsText(const AVInputFormat* format)
+{
+    for (const char* name : {"tty", "bin", "xbin", "adf", "idf"})
+        if (std::strcmp(format->name, name) == 0)
+            return true;
+    return false;
+}
+
 void MediaSource::close()
 {
     m_videoCodec.reset();
@@ -86,6 +98,11 @@ bool MediaSource::open(const std::string& path, const OpenOptions& options, std:
         return false; // avformat_open_input frees ic on failure
     }
     m_format.reset(ic);
+    if (showsBytesAsText(ic->iformat)) {
+        error = "not a video or sound file";
+        close();
+        return false;
+    }
     rc = avformat_find_stream_info(ic, nullptr);
     if (rc < 0) {
         error = "cannot read media: " + avError(rc);

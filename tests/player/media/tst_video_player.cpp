@@ -146,6 +146,19 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("no video in here\n");
         text.close();
+        // Text and bytes FFmpeg would show as pictures of themselves (ANSI art, binary text).
+        QFile notes(fx("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 40; ++line)
+            notes.write("# lumaflux-radur\n\nA desktop video player that draws timed viewer comments. コメント\n");
+        notes.close();
+        QFile bytes(fx("bytes.bin"));
+        QVERIFY(bytes.open(QIODevice::WriteOnly));
+        QByteArray noise(200000, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + (i >> 5) * 104729) & 0xff);
+        bytes.write(noise);
+        bytes.close();
         QFile empty(fx("empty.mp4"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
@@ -486,6 +499,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("not media") << "not-media.mp4";
+        QTest::newRow("a text file") << "notes.txt";
+        QTest::newRow("bytes") << "bytes.bin";
         QTest::newRow("zero length") << "empty.mp4";
         QTest::newRow("missing") << "no-such-file.mp4";
         QTest::newRow("truncated mp4") << "truncated-av.mp4"; // its index was at the end
