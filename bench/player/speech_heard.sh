@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # What a listener hears of the read-out: the player opens a silent video whose sound
 # has one 0.2 s beep at 0 s (the start of playback in the capture), with three short
-# Japanese comments at 0.3, 1.2 and 2.5 s, the read-out switched on as it starts; the
-# sound server's monitor is captured for 20 s. Prints when each stretch of speech is
-# heard after the beep and how long it lasts, and each text's length said alone.
-# Usage: bench/player/speech_heard.sh [PROGRAM]
+# Japanese comments at 0.3, 1.2 and 2.5 s; the sound server's monitor is captured for
+# 20 s. Prints when each stretch of speech is heard after the beep and how long it lasts,
+# and each text's length said alone. speech-dispatcher is stopped first, so it starts
+# cold as it does after a login.
+#   viewer  (default) the viewer ticks "読み上げ" and presses Space a second later,
+#           with xdotool in a virtual display;
+#   at-play the read-out is switched on in the same instant as playback starts.
+# Usage: bench/player/speech_heard.sh [PROGRAM] [viewer|at-play]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 program="$(realpath "${1:-$here/../../build/bin/lumaflux-radur}")"
+mode="${2:-viewer}"
 work="$(mktemp -d)"
 source "$here/../../tools/test-audio.sh"
 start_private_pulseaudio
@@ -30,9 +35,29 @@ parec --device=@DEFAULT_MONITOR@ --raw --format=s16le --rate=16000 --channels=1 
 recorder=$!
 sleep 0.5
 mkdir -p "$work/home"
-HOME="$work/home" xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$work/clip.mp4" "$work/comments.json" \
-    --window-size 1280x720 --action close-title --action speech-on --action play --quit-after 20000 \
-    >/dev/null 2>"${LUMAFLUX_SPEECH_TRACE:-/dev/null}" || true
+pkill -x speech-dispatcher 2>/dev/null || true
+sleep 0.3
+if [[ "$mode" == at-play ]]; then
+    HOME="$work/home" xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$work/clip.mp4" "$work/comments.json" \
+        --window-size 1280x720 --action close-title --action speech-on --action play --quit-after 20000 \
+        >/dev/null 2>"${LUMAFLUX_SPEECH_TRACE:-/dev/null}" || true
+else
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+    HOME="$work/home" "$program" "$work/clip.mp4" "$work/comments.json" --window-size 1280x720 \
+        --action close-title --quit-after 25000 >/dev/null 2>"${LUMAFLUX_SPEECH_TRACE:-/dev/null}" &
+    player=$!
+    window="$(xdotool search --sync --pid "$player" 2>/dev/null | tail -1)"
+    sleep 3
+    xdotool mousemove --window "$window" 322 622 click 1 2>/dev/null # the "読み上げ" box
+    sleep 1
+    xdotool key --window "$window" space 2>/dev/null
+    wait "$player" || true
+    kill "$xvfb" 2>/dev/null || true
+fi
 kill "$recorder"
 wait "$recorder" 2>/dev/null || true
 python3 - "$work/capture.raw" <<'EOF'
