@@ -4,6 +4,7 @@
 // writes OUTDIR/style-<style>.png and OUTDIR/effect-<effect>.png.
 #include "comment_import.h"
 #include "snapshot.h"
+#include "snapshot_arguments.h"
 #include "text_effects.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
-#include "snapshot.h"
+#include "command_words.h"
+#include "frame_options.h"
 
 namespace lumaflux {
 
@@ -76,53 +77,49 @@ CommandLine parseCommandLine(const QStringList& args)
 
     // A word that is not an option is a file: the first ending in .json the
     // comments, another the video.
-    auto takeFile = [&cl](const QString& arg) {
-        if (arg.toLower().endsWith(u".json") && cl.commentsPath.isEmpty())
-            cl.commentsPath = arg;
+    const CommandWords words = readCommandWords(args, CommandKind::Player);
+    for (const QString& file : words.files) {
+        if (file.toLower().endsWith(u".json") && cl.commentsPath.isEmpty())
+            cl.commentsPath = file;
         else if (cl.videoPath.isEmpty())
-            cl.videoPath = arg;
-        else
-            return false;
-        return true;
-    };
+            cl.videoPath = file;
+    }
     const auto fail = [&cl](const QString& message) {
         CommandLine failed = usageError(message, kPlayerUsage);
         failed.videoPath = cl.videoPath;
         failed.commentsPath = cl.commentsPath;
         return failed;
     };
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (optionsEnded || !arg.startsWith(u"--")) {
-            if (!takeFile(arg))
-                return fail(QStringLiteral("too many files: %1").arg(arg));
-        } else if (arg == u"--") { // every word after it is a file, "--name.mp4" too
-            optionsEnded = true;
-        } else if (arg == u"--quit-after") {
+    if (!words.error.isEmpty())
+        return fail(words.error);
+    if (words.files.size() > 2)
+        return fail(QStringLiteral("too many files: %1").arg(words.files[2]));
+    for (const auto& [name, value] : words.options) {
+        if (name == u"--quit-after") {
             bool ok = false;
-            cl.quitAfterMs = i + 1 < args.size() ? args[++i].toInt(&ok) : -1;
+            cl.quitAfterMs = value.toInt(&ok);
             if (!ok || cl.quitAfterMs < 0)
                 return fail(QStringLiteral("--quit-after needs a number of milliseconds"));
-        } else if (arg == u"--screenshot" && i + 1 < args.size()) {
-            cl.screenshotPath = args[++i];
-        } else if (arg == u"--window-size" && i + 1 < args.size()) {
-            const QStringList parts = args[++i].split(u'x');
+        } else if (name == u"--screenshot") {
+            cl.screenshotPath = value;
+        } else if (name == u"--window-size") {
+            const QStringList parts = value.split(u'x');
             const int w = parts.size() == 2 ? parts[0].toInt() : 0;
             const int h = parts.size() == 2 ? parts[1].toInt() : 0;
             if (w <= 0 || h <= 0)
                 return fail(QStringLiteral("--window-size needs WIDTHxHEIGHT"));
             cl.windowSize = QSize(w, h);
-        } else if (arg == u"--frame-stats") {
+        } else if (name == u"--frame-stats") {
             cl.frameStats = true;
-        } else if (arg == u"--scene-graph") {
-            cl.sceneGraph = i + 1 < args.size() ? args[++i] : QString();
-            if (cl.sceneGraph != u"auto" && cl.sceneGraph != u"software" && cl.sceneGraph != u"hardware")
+        } else if (name == u"--scene-graph") {
+            cl.sceneGraph = value;
+            if (value != u"auto" && value != u"software" && value != u"hardware")
                 return fail(QStringLiteral("--scene-graph needs auto, software or hardware"));
-        } else if (arg == u"--action" && i + 1 < args.size()) {
-            cl.actions << args[++i];
-        } else {
-            return fail(QStringLiteral("unknown option %1").arg(arg));
+        } else if (name == u"--action") {
+            if (!windowActionNames().contains(value))
+                return fail(QStringLiteral("unknown --action %1 (the actions: %2)")
+                                .arg(value, windowActionNames().join(QStringLiteral(", "))));
+            cl.actions << value;
         }
     }
     return cl;

@@ -2,10 +2,12 @@
 
 #include "command_line.h"
 #include "command_messages.h"
+#include "command_words.h"
 #include "comment_store.h"
 #include "export_command.h"
 #include "frame_composer.h"
 #include "frame_feed.h"
+#include "frame_options.h"
 #include "local_path.h"
 #include "media_source.h"
 #include "movie_writer.h"
@@ -426,40 +428,42 @@ QString renderUsage()
 RenderOptions parseRenderArguments(const QStringList& args)
 {
     RenderOptions o;
-    QStringList positional;
     auto fail = [&](const QString& message) {
         o.error = message;
         return o;
     };
-    const QString error = walkFrameArguments(
-        args, o.settings, o.size, positional, [&](const QString& arg, const QString& value) -> QString {
-            double number = 0;
-            if (arg == u"--fps") {
-                if (!readOptionNumber(value, number) || number < 1 || number > 240)
-                    return QStringLiteral("--fps needs a number from 1 to 240");
-                o.fps = number;
-            } else if (arg == u"--from") {
-                if (!readOptionNumber(value, number) || number < 0)
-                    return QStringLiteral("--from needs a time in seconds, 0 or more");
-                o.from = number;
-            } else if (arg == u"--to") {
-                if (!readOptionNumber(value, number) || number <= 0)
-                    return QStringLiteral("--to needs a time in seconds, more than 0");
-                o.to = number;
-            } else if (arg == u"--crf") {
-                bool ok = false;
-                o.crf = value.toInt(&ok);
-                if (!ok || o.crf < 0 || o.crf > 63)
-                    return QStringLiteral("--crf needs a whole number (0 to 51 for .mp4 and .mkv, 0 to 63 for .webm)");
-            } else if (arg == u"-o") {
-                o.outputPath = value;
-            } else {
-                return QStringLiteral("unknown option %1").arg(arg);
-            }
-            return {};
-        });
-    if (!error.isEmpty())
-        return fail(error);
+    const CommandWords words = readCommandWords(args, CommandKind::Render);
+    if (!words.error.isEmpty())
+        return fail(words.error);
+    for (const auto& [name, value] : words.options) {
+        QString error;
+        double number = 0;
+        if (applyFrameOption(name, value, o.settings, o.size, error)) {
+            if (!error.isEmpty())
+                return fail(error);
+        } else if (name == u"--fps") {
+            if (!readOptionNumber(value, number) || number < 1 || number > 240)
+                return fail(QStringLiteral("--fps needs a number from 1 to 240"));
+            o.fps = number;
+        } else if (name == u"--from") {
+            if (!readOptionNumber(value, number) || number < 0)
+                return fail(QStringLiteral("--from needs a time in seconds, 0 or more"));
+            o.from = number;
+        } else if (name == u"--to") {
+            if (!readOptionNumber(value, number) || number <= 0)
+                return fail(QStringLiteral("--to needs a time in seconds, more than 0"));
+            o.to = number;
+        } else if (name == u"--crf") {
+            bool ok = false;
+            o.crf = value.toInt(&ok);
+            if (!ok || o.crf < 0 || o.crf > 63)
+                return fail(
+                    QStringLiteral("--crf needs a whole number (0 to 51 for .mp4 and .mkv, 0 to 63 for .webm)"));
+        } else if (name == u"-o") {
+            o.outputPath = value;
+        }
+    }
+    const QStringList& positional = words.files;
     if (positional.size() != 2)
         return fail(QStringLiteral("render needs a video and a comment file"));
     o.videoPath = positional[0];

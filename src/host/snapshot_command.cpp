@@ -7,6 +7,7 @@
 #include "export_command.h"
 #include "media_frame_reader.h"
 #include "snapshot.h"
+#include "snapshot_arguments.h"
 
 #include <QBuffer>
 #include <QImageWriter>

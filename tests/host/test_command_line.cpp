@@ -1,6 +1,9 @@
 // The command line's forms and its errors.
 #include "command_line.h"
+#include "command_words.h"
 #include "render_command.h"
+#include "snapshot_arguments.h"
+#include "text_effects.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -18,6 +21,11 @@ private slots:
     void movieFrameSizes_data();
     void movieFrameSizes();
     void helpListsTheEffects();
+    void snapshotArguments();
+    void snapshotBadArguments_data();
+    void snapshotBadArguments();
+    void refusalsSayWhatIsWrong_data();
+    void refusalsSayWhatIsWrong();
 };
 
 void TestCommandLine::forms_data()
@@ -132,9 +140,11 @@ void TestCommandLine::renderOptions_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("error"); // a part of the message; empty: accepted
     const QStringList files{"v.mp4", "c.json"};
-    QTest::newRow("every option") << files + QStringList{"-o", "out.WEBM", "--size", "640x360", "--fps", "29.97",
-        "--from", "1.5", "--to", "9", "--speed", "1.5", "--outline-width", "3", "--outline", "glow", "--effect",
-        "neon", "--font", "serif", "--color", "#00FF00", "--force-color", "--crf", "40"} << "";
+    QTest::newRow("every option") << files
+            + QStringList{"-o", "out.WEBM", "--size", "640x360", "--fps", "29.97", "--from", "1.5", "--to", "9",
+                "--speed", "1.5", "--outline-width", "3", "--outline", "glow", "--effect", "neon", "--font", "serif",
+                "--color", "#00FF00", "--force-color", "--crf", "40"}
+                                  << "";
     QTest::newRow("no output") << files << "-o OUT";
     QTest::newRow("other ending") << files + QStringList{"-o", "out.avi"} << ".webm, .mp4 or .mkv";
     QTest::newRow("one file") << QStringList{"v.mp4", "-o", "out.mp4"} << "a video and a comment file";
@@ -144,8 +154,8 @@ void TestCommandLine::renderOptions_data()
     QTest::newRow("crf past H.264's") << files + QStringList{"-o", "out.mkv", "--crf", "52"} << "0 to 51";
     QTest::newRow("crf not a number") << files + QStringList{"-o", "out.webm", "--crf", "high"} << "--crf";
     QTest::newRow("snapshot's colour rule") << files + QStringList{"-o", "out.mp4", "--color", "green"} << "#rrggbb";
-    QTest::newRow("snapshot's effect names") << files + QStringList{"-o", "out.mp4", "--effect", "sparkle"}
-                                             << "unknown --effect";
+    QTest::newRow("snapshot's effect names")
+        << files + QStringList{"-o", "out.mp4", "--effect", "sparkle"} << "unknown --effect";
     QTest::newRow("snapshot's own option") << files + QStringList{"-o", "out.mp4", "--at", "3"} << "unknown option";
     QTest::newRow("value missing") << files + QStringList{"-o", "out.mp4", "--fps"} << "needs a value";
     QTest::newRow("files after --") << QStringList{"-o", "out.mp4", "--", "-v.mp4", "--c.json"} << "";
@@ -225,8 +235,96 @@ void TestCommandLine::helpListsTheEffects()
     for (const char* effect : {"none", "rainbow", "typewriter", "bounce", "rotate", "shake", "pulse", "wave", "blink",
              "glitch", "neon", "zoomin", "fadein", "allaround", "allaround360"})
         QVERIFY2(help.contains(QRegularExpression(QStringLiteral("\\b%1[,.]").arg(QLatin1String(effect)))), effect);
+    for (const QString& action : windowActionNames())
+        QVERIFY2(help.contains(action), qPrintable(action));
     for (const QString& line : help.split(u'\n'))
         QVERIFY2(line.size() <= 100, qPrintable(line));
+}
+
+void TestCommandLine::snapshotArguments()
+{
+    const SnapshotOptions o = parseSnapshotArguments(
+        {"movie.mp4", "c.json", "--at", "12.5", "--size", "1280x720", "--speed", "1.5", "--outline-width", "0",
+            "--outline", "double", "--effect", "allaround360", "--font", "'MS PGothic', sans-serif", "-o", "f.png"});
+    QVERIFY2(o.ok(), qPrintable(o.error));
+    QCOMPARE(o.videoPath, QStringLiteral("movie.mp4"));
+    QCOMPARE(o.commentsPath, QStringLiteral("c.json"));
+    QCOMPARE(o.outputPath, QStringLiteral("f.png"));
+    QCOMPARE(o.atSeconds, 12.5);
+    QCOMPARE(o.size, QSize(1280, 720));
+    QCOMPARE(o.settings.commentSpeed, 1.5);
+    QCOMPARE(o.settings.outlineWidth, 0);
+    QCOMPARE(o.settings.outlineStyle, OutlineStyle::Double);
+    QCOMPARE(o.settings.textEffect, TextEffect::AllAround360);
+    QCOMPARE(o.settings.font, QStringLiteral("'MS PGothic', sans-serif"));
+
+    const SnapshotOptions defaults = parseSnapshotArguments({"v", "c", "--at", "0", "-o", "x.png"});
+    QVERIFY(defaults.ok());
+    QCOMPARE(defaults.settings.outlineStyle, OutlineStyle::Normal);
+    QCOMPARE(defaults.settings.font, QStringLiteral("auto"));
+    QVERIFY(defaults.size.isEmpty());
+}
+
+void TestCommandLine::snapshotBadArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no time") << QStringList{"v", "c", "-o", "x.png"};
+    QTest::newRow("no output") << QStringList{"v", "c", "--at", "1"};
+    QTest::newRow("one file") << QStringList{"v", "--at", "1", "-o", "x.png"};
+    QTest::newRow("negative time") << QStringList{"v", "c", "--at", "-1", "-o", "x.png"};
+    QTest::newRow("time not a number") << QStringList{"v", "c", "--at", "inf", "-o", "x.png"};
+    QTest::newRow("bad size") << QStringList{"v", "c", "--at", "1", "--size", "12x", "-o", "x.png"};
+    QTest::newRow("zero size") << QStringList{"v", "c", "--at", "1", "--size", "0x10", "-o", "x.png"};
+    QTest::newRow("speed out of range") << QStringList{"v", "c", "--at", "1", "--speed", "3", "-o", "x.png"};
+    QTest::newRow("outline width 17") << QStringList{"v", "c", "--at", "1", "--outline-width", "17", "-o", "x.png"};
+    QTest::newRow("unknown style") << QStringList{"v", "c", "--at", "1", "--outline", "thick", "-o", "x.png"};
+    QTest::newRow("unknown effect") << QStringList{"v", "c", "--at", "1", "--effect", "spin", "-o", "x.png"};
+    QTest::newRow("missing value") << QStringList{"v", "c", "--at", "1", "-o"};
+    QTest::newRow("unknown option") << QStringList{"v", "c", "--at", "1", "--fps", "3", "-o", "x.png"};
+    QTest::newRow("help is not an option here") << QStringList{"v", "c", "--at", "1", "--help", "-o", "x.png"};
+}
+void TestCommandLine::snapshotBadArguments()
+{
+    QFETCH(QStringList, args);
+    QVERIFY(!parseSnapshotArguments(args).ok());
+}
+
+// Every command refuses an unknown option and an option missing its value the
+// same way, naming it; the window refuses an action it does not know.
+void TestCommandLine::refusalsSayWhatIsWrong_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown action") << QStringList{"--action", "bogus"}
+                                    << "unknown --action bogus (the actions: close-title, fullscreen, "
+                                       "pointer-on-stage, play, record, speech-on, video-dialog, comments-dialog, "
+                                       "font-dialog, color-dialog)";
+    QTest::newRow("window size without a value") << QStringList{"--window-size"} << "--window-size needs a value";
+    QTest::newRow("screenshot without a value") << QStringList{"v.mp4", "--screenshot"} << "--screenshot needs a value";
+    QTest::newRow("action without a value") << QStringList{"--action"} << "--action needs a value";
+    QTest::newRow("a headless option in the window") << QStringList{"--at", "3"} << "unknown option --at";
+    QTest::newRow("snapshot, unknown") << QStringList{"snapshot", "v", "c", "--at", "1", "--help", "-o", "x.png"}
+                                       << "unknown option --help";
+    QTest::newRow("snapshot, a render option")
+        << QStringList{"snapshot", "v", "c", "--fps", "3"} << "unknown option --fps";
+    QTest::newRow("snapshot, no value") << QStringList{"snapshot", "v", "c", "--at"} << "--at needs a value";
+    QTest::newRow("render, a snapshot option")
+        << QStringList{"render", "v", "c", "-o", "x.mp4", "--at", "1"} << "unknown option --at";
+    QTest::newRow("render, no value") << QStringList{"render", "v", "c", "-o"} << "-o needs a value";
+}
+
+void TestCommandLine::refusalsSayWhatIsWrong()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QString error;
+    if (args.value(0) == u"snapshot")
+        error = parseSnapshotArguments(args.mid(1)).error;
+    else if (args.value(0) == u"render")
+        error = parseRenderArguments(args.mid(1)).error;
+    else
+        error = parseCommandLine(args).error;
+    QCOMPARE(error, message);
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -1,5 +1,5 @@
-// The snapshot command: its arguments, and the frame it composes after
-// replaying playback from the start over a flat picture.
+// The snapshot: the frame composed after replaying playback from the start
+// over a flat picture.
 #include "comment_import.h"
 #include "render_test_support.h"
 #include "snapshot.h"
@@ -43,53 +43,6 @@ class SnapshotTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void arguments()
-    {
-        const SnapshotOptions o = parseSnapshotArguments({"movie.mp4", "c.json", "--at", "12.5", "--size", "1280x720",
-            "--speed", "1.5", "--outline-width", "0", "--outline", "double", "--effect", "allaround360", "--font",
-            "'MS PGothic', sans-serif", "-o", "f.png"});
-        QVERIFY2(o.ok(), qPrintable(o.error));
-        QCOMPARE(o.videoPath, QStringLiteral("movie.mp4"));
-        QCOMPARE(o.commentsPath, QStringLiteral("c.json"));
-        QCOMPARE(o.outputPath, QStringLiteral("f.png"));
-        QCOMPARE(o.atSeconds, 12.5);
-        QCOMPARE(o.size, QSize(1280, 720));
-        QCOMPARE(o.settings.commentSpeed, 1.5);
-        QCOMPARE(o.settings.outlineWidth, 0);
-        QCOMPARE(o.settings.outlineStyle, OutlineStyle::Double);
-        QCOMPARE(o.settings.textEffect, TextEffect::AllAround360);
-        QCOMPARE(o.settings.font, QStringLiteral("'MS PGothic', sans-serif"));
-
-        const SnapshotOptions defaults = parseSnapshotArguments({"v", "c", "--at", "0", "-o", "x.png"});
-        QVERIFY(defaults.ok());
-        QCOMPARE(defaults.settings.outlineStyle, OutlineStyle::Normal);
-        QCOMPARE(defaults.settings.font, QStringLiteral("auto"));
-        QVERIFY(defaults.size.isEmpty());
-    }
-
-    void badArguments_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::newRow("no time") << QStringList{"v", "c", "-o", "x.png"};
-        QTest::newRow("no output") << QStringList{"v", "c", "--at", "1"};
-        QTest::newRow("one file") << QStringList{"v", "--at", "1", "-o", "x.png"};
-        QTest::newRow("negative time") << QStringList{"v", "c", "--at", "-1", "-o", "x.png"};
-        QTest::newRow("time not a number") << QStringList{"v", "c", "--at", "inf", "-o", "x.png"};
-        QTest::newRow("bad size") << QStringList{"v", "c", "--at", "1", "--size", "12x", "-o", "x.png"};
-        QTest::newRow("zero size") << QStringList{"v", "c", "--at", "1", "--size", "0x10", "-o", "x.png"};
-        QTest::newRow("speed out of range") << QStringList{"v", "c", "--at", "1", "--speed", "3", "-o", "x.png"};
-        QTest::newRow("outline width 17") << QStringList{"v", "c", "--at", "1", "--outline-width", "17", "-o", "x.png"};
-        QTest::newRow("unknown style") << QStringList{"v", "c", "--at", "1", "--outline", "thick", "-o", "x.png"};
-        QTest::newRow("unknown effect") << QStringList{"v", "c", "--at", "1", "--effect", "spin", "-o", "x.png"};
-        QTest::newRow("missing value") << QStringList{"v", "c", "--at", "1", "-o"};
-        QTest::newRow("unknown option") << QStringList{"v", "c", "--at", "1", "--fps", "3", "-o", "x.png"};
-    }
-    void badArguments()
-    {
-        QFETCH(QStringList, args);
-        QVERIFY(!parseSnapshotArguments(args).ok());
-    }
-
     // Lanes come from replaying playback: B was placed while A still blocked lane 0.
     void replayPlacesCommentsAsPlaybackWould()
     {
