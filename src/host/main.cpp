@@ -38,7 +38,7 @@ using namespace lumaflux;
 
 static int fatal(const QString& message)
 {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    printError(message);
     return kExitStartFailed;
 }
 

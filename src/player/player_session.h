@@ -38,7 +38,6 @@ class PlayerSession : public QObject {
     Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
     Q_PROPERTY(QString videoName READ videoName NOTIFY videoOpened)
-    Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY videoOpened)
     Q_PROPERTY(QRectF frameBox READ frameBox NOTIFY frameBoxChanged)
     Q_PROPERTY(QUrl videoFolder READ videoFolder NOTIFY videoOpened)
     Q_PROPERTY(QUrl commentFolder READ commentFolder NOTIFY commentFolderChanged)
@@ -72,7 +71,6 @@ public:
     QString videoPath() const { return m_videoPath; }
     QString videoName() const;
     // The placeholder stands until the first video is opened, and never again.
-    bool placeholderVisible() const { return m_videoPath.isEmpty(); }
 
     Q_INVOKABLE void openTitleModal();
     Q_INVOKABLE void closeTitleModal();

@@ -1,6 +1,8 @@
 #pragma once
-// Source-over blending of premultiplied ARGB pixels into a row of the overlay,
-// four at a time, with shortcuts for fully transparent and fully opaque pixels.
+// Source-over blending of premultiplied ARGB pixels into a row of the overlay:
+// eight pixels at a time with AVX2 where the processor has it, four with SSE2
+// otherwise, without shortcuts for transparent or opaque groups (see the .cpp).
+// The kernels are written for x86-64 processors only.
 #include <QRgb>
 #include <QtGlobal>
 
