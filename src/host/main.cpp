@@ -121,11 +121,9 @@ int main(int argc, char* argv[])
                          .arg(QString::fromLocal8Bit(std::strerror(threadError)))
                          .arg(threadError));
     }
-    if (!configured.config) {
-        std::fprintf(stderr, "error: the generated configuration failed during its creation: %s\n",
-            configured.error.toLocal8Bit().constData());
-        return kExitStartFailed;
-    }
+    if (!configured.config)
+        return fatal(
+            QStringLiteral("error: the generated configuration failed during its creation: %1").arg(configured.error));
     const AppConfig& config = *configured.config;
 
     declareDpiAwareness(); // before the first window
