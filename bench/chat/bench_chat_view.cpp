@@ -4,14 +4,13 @@
 // scroll to the bottom. Rendering the window is not part of it. The window's
 // own frame loop is held still, so only the calls below move the feed.
 #include "chat_test_support.h"
-#include "per_call_timing.h"
 #include "open_window.h"
+#include "per_call_timing.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
-
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)

@@ -37,7 +37,8 @@ void DialogLooks::mendShownDialogs()
 // the colour dialog that shows.
 void DialogLooks::mendItems(QQuickItem* item, bool colourShown, bool insideDialog, bool insideColourDialog)
 {
-    const bool dialogItem = item->inherits("QQuickPopupItem") && item->parent() && item->parent()->inherits("QQuickDialog");
+    const bool dialogItem = item->inherits("QQuickPopupItem") && item->parent()
+        && item->parent()->inherits("QQuickDialog");
     insideDialog = insideDialog || dialogItem;
     if (item->inherits("QQuickFolderBreadcrumbBar")) {
         if (auto* background = item->property("background").value<QQuickItem*>())

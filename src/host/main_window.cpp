@@ -10,10 +10,10 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QTranslator>
 
 namespace lumaflux {
 
@@ -27,7 +27,8 @@ void applyPageLook()
     // system's sans-serif. Only installed faces: with a missing one in the
     // list, Qt Quick draws fallback characters (kaomoji such as "(´・ω・`)")
     // with glyphs of the wrong face.
-    font.setFamilies({QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    font.setFamilies(
+        {QStringLiteral("Plus Jakarta Sans"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     QGuiApplication::setFont(font);
 }
@@ -60,7 +61,7 @@ bool installQtTranslations()
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

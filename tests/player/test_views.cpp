@@ -781,7 +781,8 @@ void TestViews::fileNamesAndUserTextsShowLiterally()
         return button->mapToScene(QPointF(0, 0));
     };
     const QPointF shortName = recordButtonAt(QStringLiteral("a.mp4"));
-    QCOMPARE(recordButtonAt(QStringLiteral("とても長い名前の動画ファイル_2024-05-01_配信アーカイブ_完全版.mp4")), shortName);
+    QCOMPARE(
+        recordButtonAt(QStringLiteral("とても長い名前の動画ファイル_2024-05-01_配信アーカイブ_完全版.mp4")), shortName);
 }
 
 void TestViews::theFileChooserListsNamesLiterally()

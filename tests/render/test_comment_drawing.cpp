@@ -381,7 +381,8 @@ private slots:
             if (qAlpha(image.pixel(x, 200)) > 0)
                 farthest = x - 300 + 1;
         const double expected = reach * width / 2;
-        QVERIFY2(std::abs(farthest - expected) <= 2, qPrintable(QStringLiteral("%1 px, expected %2").arg(farthest).arg(expected)));
+        QVERIFY2(std::abs(farthest - expected) <= 2,
+            qPrintable(QStringLiteral("%1 px, expected %2").arg(farthest).arg(expected)));
     }
 
     void speechTrigger()

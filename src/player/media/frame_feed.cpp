@@ -3,7 +3,6 @@
 #include "frame_converter.h"
 #include "media_source.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>

@@ -32,7 +32,7 @@ public:
     void start(QSize pictureSize = {});
     QString errorString() const;
 
-    double duration() const;   // seconds; +inf when unknown
+    double duration() const; // seconds; +inf when unknown
     // Where the pictures end: the video track's own length where the file gives
     // it (the sound may run on a little), else duration().
     double videoDuration() const;

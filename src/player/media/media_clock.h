@@ -91,7 +91,11 @@ public:
         ++m_audioSyncs;
     }
     // How many times the device has corrected the clock (diagnostics).
-    int64_t audioSyncs() const { std::lock_guard lock(m_mutex); return m_audioSyncs; }
+    int64_t audioSyncs() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_audioSyncs;
+    }
     // Heard position minus the clock at the last synchronisation; NaN when there was none.
     double lastAudioOffset() const
     {

@@ -4,7 +4,6 @@
 #include "media_source.h"
 #include "yuv_picture.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -100,8 +99,8 @@ struct MovieWriter::State {
     qint64 soundSamplesOut = 0;   // samples handed to the encoder (or copied time, in samples)
     bool soundPositioned = false; // the first decoded sound has been placed on the movie's timeline
     bool soundEnded = false;
-    double copiedUntil = 0;       // copy: movie seconds the copied packets reach
-    double soundLimit = 0;        // movie seconds where the sound ends
+    double copiedUntil = 0; // copy: movie seconds the copied packets reach
+    double soundLimit = 0;  // movie seconds where the sound ends
 
     ~State()
     {
@@ -225,7 +224,8 @@ static bool openSound(MovieWriter::State& s, QString& error, int& code)
         AVCodecContext& a = *s.soundEncoder;
         a.sample_rate = kSoundRate;
         a.sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_FLT;
-        av_channel_layout_default(&a.ch_layout, std::min(2, std::max(1, s.soundSource.audioCodec()->ch_layout.nb_channels)));
+        av_channel_layout_default(
+            &a.ch_layout, std::min(2, std::max(1, s.soundSource.audioCodec()->ch_layout.nb_channels)));
         a.bit_rate = aac ? 160000 : 128000;
         a.time_base = AVRational{1, kSoundRate};
         if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
@@ -439,13 +439,13 @@ static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFail
         // Converted to the encoder's format, then placed: the first block by its time
         // (silence before it, or its head cut off), later ones following on.
         const int capacity = int(av_rescale_rnd(swr_get_delay(s.resampler, dec->sample_rate) + f->nb_samples,
-                                     kSoundRate, dec->sample_rate, AV_ROUND_UP))
+                                 kSoundRate, dec->sample_rate, AV_ROUND_UP))
             + 16;
         uint8_t** converted = nullptr;
         if (av_samples_alloc_array_and_samples(&converted, nullptr, channels, capacity, enc->sample_fmt, 0) < 0)
             return AVERROR(ENOMEM);
-        const int got = swr_convert(s.resampler, converted, capacity, const_cast<const uint8_t**>(f->extended_data),
-            f->nb_samples);
+        const int got = swr_convert(
+            s.resampler, converted, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         int skip = 0;
         if (!s.soundPositioned && got > 0) {
             const double t = s.soundSource.frameTime(f, in);
@@ -503,8 +503,8 @@ static int writeVideo(MovieWriter::State& s, const QImage& image, qint64 index, 
     if (!s.scaler || source.size() != s.scalerSource || source.format() != s.scalerFormat) {
         sws_freeContext(s.scaler);
         // Premultiplied colour over black: the channels are taken as they are.
-        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.picture->width,
-            s.picture->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.picture->width, s.picture->height,
+            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!s.scaler)
             return AVERROR(EINVAL);
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
@@ -560,8 +560,8 @@ bool MovieWriter::finish(double endSeconds)
             if (rc >= 0)
                 rc = encode(s, s.soundEncoder.get(), s.soundStream, nullptr, s.soundPacket.get(), encodeFailed);
             if (rc < 0)
-                return fail(encodeFailed ? Failure::Encoder : Failure::Write, QStringLiteral("cannot write the sound"),
-                    rc);
+                return fail(
+                    encodeFailed ? Failure::Encoder : Failure::Write, QStringLiteral("cannot write the sound"), rc);
         }
     }
     int rc = av_write_trailer(s.format);

@@ -24,12 +24,12 @@ std::optional<MovieContainer> movieContainerFor(const QString& path);
 
 struct MovieOptions {
     MovieContainer container = MovieContainer::WebM;
-    QSize size;          // the picture size (made even)
-    int rateNum = 30;    // pictures a second, as a fraction
+    QSize size;       // the picture size (made even)
+    int rateNum = 30; // pictures a second, as a fraction
     int rateDen = 1;
-    int crf = -1;        // quality (lower is better); -1: the encoder's default here
-    int threads = 2;     // encoder threads
-    QString soundSource; // the file whose sound goes in; empty: no sound
+    int crf = -1;         // quality (lower is better); -1: the encoder's default here
+    int threads = 2;      // encoder threads
+    QString soundSource;  // the file whose sound goes in; empty: no sound
     double soundFrom = 0; // where in the source the movie starts, seconds
     double endSeconds = std::numeric_limits<double>::infinity(); // the movie's planned length
 };

@@ -9,8 +9,8 @@
 namespace lumaflux::recording {
 
 struct YuvPlanes {
-    uint8_t* data[3];  // Y, Cb, Cr
-    int linesize[3];   // bytes from one row to the next
+    uint8_t* data[3]; // Y, Cb, Cr
+    int linesize[3];  // bytes from one row to the next
 };
 
 // width x height pixels from `bgra` (rows `stride` bytes apart) into `out`, whose

@@ -37,7 +37,10 @@ Planes convert(const QImage& image)
 }
 
 // The formulas in floating point.
-int expectedY(QRgb c) { return int(std::lround(16 + (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) * 219 / 255)); }
+int expectedY(QRgb c)
+{
+    return int(std::lround(16 + (0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c)) * 219 / 255));
+}
 int expectedCb(QRgb c)
 {
     const double y = 0.2126 * qRed(c) + 0.7152 * qGreen(c) + 0.0722 * qBlue(c);
@@ -66,7 +69,8 @@ QImage composedLike(QSize size)
     p.setFont(font);
     p.setPen(Qt::white);
     for (int row = 0; row < 8; ++row)
-        p.drawText(QPoint(size.width() / 7 * (row % 3), (row + 1) * size.height() / 9), QStringLiteral("弾幕テスト www 👍🏻 (´・ω・`)"));
+        p.drawText(QPoint(size.width() / 7 * (row % 3), (row + 1) * size.height() / 9),
+            QStringLiteral("弾幕テスト www 👍🏻 (´・ω・`)"));
     return image;
 }
 
@@ -120,7 +124,7 @@ private slots:
         QCOMPARE(planes.chromaWidth, 3);
         QCOMPARE(int(planes.cr[2]), expectedCr(qRgb(255, 0, 0)));     // right column: red only
         QCOMPARE(int(planes.cr[3 + 2]), expectedCr(qRgb(255, 0, 0))); // bottom-right corner too
-        QCOMPARE(int(planes.cb[3]), 128);                              // bottom row's white pair
+        QCOMPARE(int(planes.cb[3]), 128);                             // bottom row's white pair
         QCOMPARE(int(planes.y[2 * 5 + 4]), expectedY(qRgb(255, 0, 0)));
         QCOMPARE(int(planes.y[2 * 5 + 0]), 235);
     }
@@ -134,8 +138,8 @@ private slots:
             const QImage image = composedLike(size);
             const Planes ours = convert(image);
             Planes theirs(size.width(), size.height());
-            SwsContext* sws = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(),
-                size.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            SwsContext* sws = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGRA, size.width(), size.height(),
+                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
             QVERIFY(sws);
             const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
             sws_setColorspaceDetails(sws, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
