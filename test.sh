@@ -4,9 +4,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/install-deps.sh
 
-# In CI a compiler warning fails the build.
+# In CI a compiler warning fails the build, and so does a file that drifts from
+# the declared format.
 werror=OFF
-[[ "${CI:-}" == true ]] && werror=ON
+if [[ "${CI:-}" == true ]]; then
+    werror=ON
+    tools/check-format.sh
+fi
 cmake --preset release -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_BUILD_BENCH=ON -DLUMAFLUX_WERROR=$werror
 cmake --build --preset release
 
