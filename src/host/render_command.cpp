@@ -12,6 +12,7 @@
 #include "media_source.h"
 #include "movie_writer.h"
 #include "output_rules.h"
+#include "part_file.h"
 #include "snapshot.h"
 
 #include <QDir>
@@ -373,47 +374,6 @@ int exitCodeFor(MovieWriter::Failure failure)
 }
 
 // The permissions OUT gets: those of the file it replaces, or those a new file gets.
-mode_t outputMode(const QString& outputPath)
-{
-    struct stat existing { };
-    if (::stat(nativePath(outputPath).constData(), &existing) == 0)
-        return existing.st_mode & 0777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Creates the empty file the movie is written into: hidden, beside OUT (so
-// that renaming it into place cannot fail half-way), with OUT's permissions.
-// The stop signals learn its name before it exists, so that an early end
-// never leaves it behind. Returns its path, or an empty text with the reason
-// in `error`.
-QString createPartFile(const QString& outputPath, StopSignals& stopSignals, QString& error)
-{
-    const mode_t mode = outputMode(outputPath);
-    const QString absolute = absoluteLocalPath(outputPath);
-    const qsizetype slash = absolute.lastIndexOf(u'/');
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString path = QStringLiteral("%1/.%2.%3.part")
-                                 .arg(absolute.left(slash), absolute.mid(slash + 1))
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-        stopSignals.writingTo(path);
-        const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0) {
-            error = systemErrorText(errno);
-            stopSignals.done();
-            return {};
-        }
-        ::fchmod(fd, mode);
-        ::close(fd);
-        return path;
-    }
-    error = QStringLiteral("no free temporary name");
-    stopSignals.done();
-    return {};
-}
 
 } // namespace
 
@@ -555,8 +515,15 @@ int runRenderCommand(const QStringList& args)
         return kExitCannotCreate;
     }
     QString createError;
-    const QString tempPath = createPartFile(options.outputPath, stopSignals, createError);
+    // The stop signals learn its name before it exists, so that an early end
+    // never leaves it behind.
+    const PartFile part = createPartFile(
+        options.outputPath, createError, [&stopSignals](const QString& path) { stopSignals.writingTo(path); });
+    if (part.fd >= 0)
+        ::close(part.fd);
+    const QString& tempPath = part.path;
     if (tempPath.isEmpty()) {
+        stopSignals.done();
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, createError));
         return kExitCannotCreate;
     }
@@ -636,9 +603,8 @@ int runRenderCommand(const QStringList& args)
         printError(QStringLiteral("interrupted: %1 was not written").arg(options.outputPath));
         return kExitInterrupted;
     }
-    if (std::rename(nativePath(tempPath).constData(), nativePath(options.outputPath).constData()) != 0) {
-        const QString reason = systemErrorText(errno);
-        removeTemp();
+    if (QString reason; !commitPartFile(part, reason)) {
+        stopSignals.done();
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, reason));
         return kExitWriteFailed;
     }

@@ -1,6 +1,7 @@
 #include "abandoned_parts.h"
 
-#include <QCoreApplication>
+#include "part_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -26,16 +27,9 @@ bool processGone(qint64 pid)
 
 } // namespace
 
-QString takePartTemplate(const QString& folder, const QString& fileName)
-{
-    return QDir(folder).filePath(
-        QStringLiteral(".%1-%2-XXXXXX.part").arg(fileName).arg(QCoreApplication::applicationPid()));
-}
-
 int removeAbandonedParts(const QString& folder, const QString& fileName)
 {
-    const QRegularExpression part(
-        QStringLiteral("^\\.%1-([0-9]+)-[^/]+\\.part$").arg(QRegularExpression::escape(fileName)));
+    const QRegularExpression part(partFileNamePattern(fileName));
     const QDir dir(folder);
     int removed = 0;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {

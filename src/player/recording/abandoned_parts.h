@@ -1,13 +1,10 @@
 #pragma once
-// A take's temporary file is named after the process that writes it, so that a take
-// cut off by a crash or a kill can be told from one that another running copy of the
+// A take's part file is named after the process that writes it, so that a take cut
+// off by a crash or a kill can be told from one that another running copy of the
 // player is still writing, and removed when the next take starts.
 #include <QString>
 
 namespace lumaflux::recording {
-
-// The template of a take's temporary file in folder ("XXXXXX" for QTemporaryFile).
-QString takePartTemplate(const QString& folder, const QString& fileName);
 
 // Removes the temporary files of fileName in folder whose writing process has ended.
 // Returns how many were removed.

@@ -2,11 +2,13 @@
 
 #include "abandoned_parts.h"
 #include "download_saver.h"
+#include "part_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -35,20 +37,19 @@ TakeEncoder::~TakeEncoder()
 bool TakeEncoder::start(const QString& folder, const QString& fileName, const WebmOptions& options, Finished finished)
 {
     removeAbandonedParts(folder, fileName);
-    // The name is taken in the folder now, so an unwritable folder shows before recording.
-    QTemporaryFile temp(takePartTemplate(folder, fileName));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-        m_startError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), temp.errorString());
+    // The part file is made in the folder now, so an unwritable folder shows before recording.
+    QString error;
+    m_part = createPartFile(QDir(folder).filePath(fileName), error);
+    if (m_part.fd < 0) {
+        m_startError = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), error);
         m_folderUnusable = true;
         return false;
     }
-    m_tempPath = temp.fileName();
-    temp.close();
-    if (!m_writer.open(m_tempPath, options)) {
+    ::close(m_part.fd);
+    if (!m_writer.open(m_part.path, options)) {
         m_startError = m_writer.error();
         m_writer.abandon();
-        QFile::remove(m_tempPath);
+        QFile::remove(m_part.path);
         return false;
     }
     m_withSound = options.withSound;
@@ -179,15 +180,18 @@ bool TakeEncoder::mixSoundUntil(qint64 frame)
 void TakeEncoder::complete()
 {
     TakeResult result;
-    const QString target = uniqueFilePath(m_folder, m_fileName);
-    if (QFile::rename(m_tempPath, target)) {
+    // The first free name now, kept even if another file takes it meanwhile.
+    PartFile finished = m_part;
+    finished.target = uniqueFilePath(m_folder, m_fileName);
+    QString error;
+    if (commitPartFile(finished, error, true)) {
         // A download is readable like any other file the user saves.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(
+            finished.target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         result.ok = true;
-        result.path = target;
+        result.path = finished.target;
     } else {
-        result.error = QStringLiteral("%1: cannot rename the finished file").arg(QDir::toNativeSeparators(target));
-        QFile::remove(m_tempPath);
+        result.error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(finished.target), error);
     }
     if (m_finished)
         m_finished(result);
@@ -196,7 +200,7 @@ void TakeEncoder::complete()
 void TakeEncoder::giveUp(const QString& error)
 {
     m_writer.abandon();
-    QFile::remove(m_tempPath);
+    QFile::remove(m_part.path);
     {
         std::lock_guard lock(m_mutex);
         m_finishing = true; // later pictures and sound are not taken any more

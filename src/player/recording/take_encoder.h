@@ -3,6 +3,7 @@
 // handed over with a short lock and never waited for; the worker mixes the
 // sound, encodes, and writes a temporary file in the download folder that is
 // renamed to its download name when the take is finished.
+#include "part_file.h"
 #include "sound_timeline.h"
 #include "webm_writer.h"
 
@@ -81,7 +82,7 @@ private:
     SoundTimeline m_timeline;
     std::vector<float> m_mixed;
     bool m_withSound = false;
-    QString m_tempPath;
+    PartFile m_part;
     QString m_folder;
     QString m_fileName;
     QString m_startError;

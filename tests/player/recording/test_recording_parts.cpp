@@ -275,12 +275,12 @@ void TestRecordingParts::takeStartRemovesWhatEndedTakesLeftBehind()
     }
     const QString self = QString::number(QCoreApplication::applicationPid());
     const QList<Case> cases{
-        {QStringLiteral(".%1-%2-a1B2c3.part").arg(name).arg(gone), false}, // its writer has ended
-        {QStringLiteral(".%1-%2-d4E5f6.part").arg(name, self), true},      // a live writer
-        {QStringLiteral(".%1-g7H8i9.part").arg(name), true},               // no writer named
-        {QStringLiteral(".other.webm-%1-j1K2l3.part").arg(gone), true},    // another download's
-        {QStringLiteral("%1-%2-m4N5o6.part").arg(name).arg(gone), true},   // not hidden: not ours
-        {QStringLiteral("recorded_comment_video.webm"), true},             // a finished take
+        {QStringLiteral(".%1.%2-a1b2c3d4.part").arg(name).arg(gone), false}, // its writer has ended
+        {QStringLiteral(".%1.%2-d4e5f6a7.part").arg(name, self), true},      // a live writer
+        {QStringLiteral(".%1.g7h8i9.part").arg(name), true},                 // no writer named
+        {QStringLiteral(".other.webm.%1-0a1b2c3d.part").arg(gone), true},    // another download's
+        {QStringLiteral("%1.%2-4e5f6a7b.part").arg(name).arg(gone), true},   // not hidden: not ours
+        {QStringLiteral("recorded_comment_video.webm"), true},               // a finished take
     };
     for (const Case& c : cases) {
         QFile f(dir.filePath(c.file));
@@ -291,7 +291,7 @@ void TestRecordingParts::takeStartRemovesWhatEndedTakesLeftBehind()
         QVERIFY2(QFile::exists(dir.filePath(c.file)) == c.stays, qPrintable(c.file));
 
     // A take names its own temporary file after this process.
-    QFile leftover(dir.filePath(QStringLiteral(".%1-%2-p7Q8r9.part").arg(name).arg(gone)));
+    QFile leftover(dir.filePath(QStringLiteral(".%1.%2-7a8b9c0d.part").arg(name).arg(gone)));
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     QSemaphore done;
@@ -299,7 +299,7 @@ void TestRecordingParts::takeStartRemovesWhatEndedTakesLeftBehind()
     QVERIFY(encoder.start(dir.path(), name, WebmOptions{QSize(160, 90)}, [&](const TakeResult&) { done.release(); }));
     QVERIFY(!leftover.exists());
     const QStringList ours
-        = QDir(dir.path()).entryList({QStringLiteral(".%1-%2-*.part").arg(name, self)}, QDir::Files | QDir::Hidden);
+        = QDir(dir.path()).entryList({QStringLiteral(".%1.%2-*.part").arg(name, self)}, QDir::Files | QDir::Hidden);
     QCOMPARE(ours.size(), 2); // the live case above and the running take's
     encoder.addPicture(filled(QSize(160, 90), Qt::green), 0);
     encoder.finish(100);
