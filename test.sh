@@ -19,27 +19,31 @@ source tools/test-audio.sh
 start_private_pulseaudio
 trap stop_private_pulseaudio EXIT
 
+# Every test says what it needs (tests/CMakeLists.txt): one without a label
+# would be left out of the runs chosen by label.
+unlabelled="$(ctest --preset release --show-only=json-v1 | python3 -c '
+import json, sys
+tests = json.load(sys.stdin)["tests"]
+print(" ".join(t["name"] for t in tests
+               if not any(p["name"] == "LABELS" for p in t.get("properties", []))))')"
+if [[ -n "$unlabelled" ]]; then
+    echo "tests without a label: $unlabelled" >&2
+    exit 1
+fi
+
 ctest --preset release --timeout 600 "$@"
 
-# The fast test programs once more, built with AddressSanitizer and UBSan
-# (comment data, rendering with the live storm, the player's, the chat's and the
-# read-out's logic): a use after free may not crash a release build. The long media
-# tests stay release-only.
+# The tests labelled "sanitizers" (every "fast" one: comment data, rendering, the
+# player's, the chat's and the read-out's logic, the command line) once more, built
+# with AddressSanitizer and UBSan: a use after free may not crash a release build.
+# The long media tests stay release-only.
 if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
-    sanitized=(test_json test_comment_rules test_comment_import test_comment_export test_comment_store
-               test_comment_library test_local_path test_text_clusters test_part_file test_render_frame_loop test_render_geometry_lanes
-               test_render_comment_drawing test_render_text_effects test_render_sprite_cache
-               test_render_sprite_compositor test_render_live_storm test_render_emoji_fallback
-               test_render_colour_faces test_render_long_comments test_comment_table
-               test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting
-               test_comment_text
-               test_recording_parts test_yuv_picture test_soft_looks test_glass_looks test_render_overlay_item
-               test_speech_reader test_playback_storm)
     cmake --preset asan -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_WERROR=$werror >/dev/null
+    mapfile -t sanitized < <(ctest --preset asan -L sanitizers --show-only=json-v1 |
+        python3 -c 'import json, sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))')
     cmake --build --preset asan --target "${sanitized[@]}"
-    pattern="^($(IFS='|'; echo "${sanitized[*]}"))\$"
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --preset asan -R "$pattern" --timeout 900
+        ctest --preset asan -L sanitizers --timeout 900
 fi
 
 # A short run of the fuzz targets when clang is present.
