@@ -26,7 +26,7 @@ if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
                test_comment_library test_local_path test_text_clusters test_render_frame_loop test_render_geometry_lanes
                test_render_comment_drawing test_render_text_effects test_render_sprite_cache
                test_render_sprite_compositor test_render_live_storm test_render_emoji_fallback
-               test_render_colour_faces test_render_long_comments test_comment_table
+               test_render_colour_faces test_render_long_comments test_render_instant_storm test_comment_table
                test_stage_controller test_settings test_chat_identity test_chat_feed test_chat_posting
                test_comment_text
                test_recording_parts test_yuv_picture test_soft_looks test_glass_looks test_render_overlay_item
