@@ -1,6 +1,7 @@
 // Composing one 1280 x 720 overlay frame (video picture plus comments) with
 // 50, 300 and 1000 visible scrolling comments of 2 to 20 characters, plain and
-// with the heavier effects, and the frame in which 200 comments appear at once.
+// with the heavier effects, the frame in which 200 comments appear at once, and
+// the frames of a storm of 100,000 comments at one instant.
 // Each benchmark reports the median and the 95th percentile of single frames.
 #include "comment_rules.h"
 #include "overlay_renderer.h"
@@ -247,6 +248,69 @@ void BM_BurstOf200Warm(benchmark::State& state)
     stats.report(state);
 }
 
+// A storm at one instant: N comments at kStartMs, every body different
+// (Japanese, kaomoji, emoji with skin tones, ZWJ sequences, flags, long
+// bodies), a tenth of them at the top and a tenth at the bottom. Live frames
+// at 120 a second from just before the instant over the next 5 s; arrival_ms
+// is the frame in which they come into view.
+void BM_InstantStorm(benchmark::State& state)
+{
+    static const char16_t* const bodies[] = {u"こんにちは！", u"初見です よろしく", u"wwwwwwww", u"(*´ω｀*)",
+        u"神回きた👏✨", u"ここ好き❤️", u"👍🏻👍🏽👍🏿", u"🇯🇵がんばれ",
+        u"家族👨‍👩‍👧‍👦きた", u"ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!",
+        u"長いコメントとても長いコメントとても長いコメントとても長いコメント", u"草"};
+    static const char16_t* const commands[] = {
+        nullptr, nullptr, nullptr, u"red", u"big", u"small", u"ue", u"shita", nullptr, nullptr};
+    const int count = int(state.range(0));
+    CommentStore store;
+    {
+        CommentBatch batch;
+        for (int i = 0; i < count; ++i) {
+            Comment c;
+            c.id = CommentValue::text(batch.pool->addText(QStringLiteral("s%1").arg(i)));
+            c.body = batch.pool->addText(
+                QString::fromUtf16(bodies[size_t(i) % std::size(bodies)]) + QStringLiteral(" %1").arg(i));
+            if (const char16_t* word = commands[size_t(i) % std::size(commands)]) {
+                const CommentValue command = CommentValue::text(batch.pool->addText(QString::fromUtf16(word)));
+                c.commands = batch.pool->addValues(std::span(&command, 1));
+            }
+            c.vposMs = kStartMs;
+            batch.comments.push_back(c);
+        }
+        store.replaceAll(std::move(batch));
+    }
+    GradientMedia media;
+    StepClock clock;
+    OverlayRenderer renderer(store, media, clock, [] { return ViewerSettings{}; });
+    renderer.resizeCanvas(QSize(1280, 720));
+    double arrivalMs = -1;
+    int mostDrawn = 0;
+    int mostMeasuredAfter = 0;
+    FrameStats stats;
+    for (int frame = 0; auto _ : state) {
+        const double t = kStartMs + (frame - 2) * (1000.0 / 120);
+        clock.now = 100000 + frame * (1000.0 / 120);
+        media.position = t / 1000;
+        ++frame;
+        const auto begin = std::chrono::steady_clock::now();
+        renderer.renderFrame();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        stats.ms.push_back(seconds * 1000);
+        const CommentPass& pass = renderer.commentPass();
+        if (arrivalMs >= 0)
+            mostMeasuredAfter = std::max(mostMeasuredAfter, pass.measuredCount());
+        else if (pass.drawnCount() > 0)
+            arrivalMs = seconds * 1000;
+        mostDrawn = std::max(mostDrawn, pass.drawnCount());
+    }
+    stats.report(state);
+    state.counters["arrival_ms"] = arrivalMs;
+    state.counters["most_drawn"] = mostDrawn;
+    state.counters["most_measured_after"] = mostMeasuredAfter;
+    state.counters["sprite_MiB"] = double(renderer.commentPass().painter().cache().bytes()) / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_ComposePlain)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
@@ -256,6 +320,7 @@ BENCHMARK(BM_ComposeNeon)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(b
 BENCHMARK(BM_ComposeRotate)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_BurstOf200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BurstOf200Warm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InstantStorm)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 
 int main(int argc, char** argv)
 {

@@ -30,6 +30,11 @@ int commentFontSize(int effectiveFontSize, bool big, bool small)
     return size;
 }
 
+CommentPass::CommentPass(SpeechTrigger::SpeakHook speak) : m_speech(std::move(speak))
+{
+    m_lanes.setMeasure([this](const QFont& font, const QString& text) { return measure(font, text); });
+}
+
 double CommentPass::measure(const QFont& font, const QString& text)
 {
     ++m_measured;
@@ -43,16 +48,37 @@ void CommentPass::run(
     m_painter.beginFrame();
     m_drawn = 0;
     m_measured = 0;
+    m_buried = 0;
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
+    // The speech trigger, then, in store order, a lane for each comment that
+    // comes into view.
+    m_speech.handOverAt(comments, t);
+    const double speedFactor = settings.speedFactor();
+    PileFinder piles;
+    m_visible.clear();
     for (size_t i = windowLo; i < windowHi; ++i) {
         Comment& c = comments[i];
-        const double durationMs = (getDuration(c.body) / settings.speedFactor()) * 1000;
+        const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;
-        m_speech.check(c, elapsed);
         if (!(elapsed >= 0 && elapsed <= durationMs))
             continue;
-        drawComment(&painter, c, elapsed, durationMs, vBox, settings);
+        if (!c.hasLane())
+            place(comments, c, elapsed, durationMs, vBox, settings, piles);
+        m_visible.push_back(Visible{i, durationMs, c.vposMs, c.assignedLane, c._laneFamily});
+    }
+    // Newest first, so that each pile keeps the comments drawn last.
+    m_shown.clear();
+    m_piles.begin();
+    for (auto it = m_visible.rbegin(); it != m_visible.rend(); ++it) {
+        if (m_piles.shows(it->vposMs, it->family, it->lane))
+            m_shown.push_back(*it);
+        else
+            ++m_buried;
+    }
+    for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
+        Comment& c = comments[it->index];
+        drawComment(painter, c, t - c.vposMs, it->durationMs, vBox, settings);
         ++m_drawn;
     }
     m_painter.endFrame(painter);
@@ -63,19 +89,81 @@ void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF&
     m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
-    for (size_t i = windowLo; i < windowHi; ++i) {
+    const double speedFactor = settings.speedFactor();
+    // Played on from the last call over the same comments at the same speed:
+    // whatever was visible then has its lane, so only the comments that began
+    // since can need one.
+    const PlacedUpTo now{comments.data(), comments.size(), speedFactor, t};
+    size_t from = windowLo;
+    if (now.data == m_placedUpTo.data && now.size == m_placedUpTo.size && now.speedFactor == m_placedUpTo.speedFactor
+        && t >= m_placedUpTo.t)
+        from = std::max(from, lowerBoundVpos(comments, m_placedUpTo.t));
+    m_placedUpTo = now;
+    PileFinder piles;
+    for (size_t i = from; i < windowHi; ++i) {
         Comment& c = comments[i];
         if (c.hasLane())
             continue;
-        const double durationMs = (getDuration(c.body) / settings.speedFactor()) * 1000;
+        const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;
         if (elapsed >= 0 && elapsed <= durationMs)
-            drawComment(nullptr, c, elapsed, durationMs, vBox, settings);
+            place(comments, c, elapsed, durationMs, vBox, settings, piles);
+    }
+}
+
+QString CommentPass::shownText(const Comment& c, double elapsed, double durationMs, TextEffect effect) const
+{
+    QString displayText = oneLineText(c.body);
+    if (effect == TextEffect::Typewriter) // never half an emoji: the cut moves to its cluster's end
+        displayText.truncate(clusterEndFrom(displayText, typewriterLength(displayText.size(), elapsed, durationMs)));
+    return displayText;
+}
+
+// The width of the shown text, from the record's cache unless the text changes every frame.
+double CommentPass::commentWidth(
+    Comment& c, const QFont& font, int fontSize, const QString& displayText, const FrameSettings& settings)
+{
+    if (settings.textEffect == TextEffect::Typewriter)
+        return measure(font, displayText);
+    const WidthCacheKey key{fontSize, settings.familyId};
+    if (c._wCacheKey == key)
+        return c._wCacheVal;
+    const double width = measure(font, displayText);
+    c._wCacheKey = key;
+    c._wCacheVal = width;
+    return width;
+}
+
+// The comment's lane, once for life. A scrolling comment that may lie under a
+// pile is placed unmeasured: it is measured when drawn, or when a later
+// comment's lane test needs its width.
+void CommentPass::place(std::span<Comment> comments, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
+    const FrameSettings& settings, PileFinder& piles)
+{
+    const FrameGeometry& g = m_geometry;
+    const CommandStyle style = parseCommands(c.commands, settings.defaultColor);
+    c._laneFamily = int8_t(style.position);
+    switch (style.position) {
+    case CommentPosition::Naka: {
+        const int fontSize = commentFontSize(g.effectiveFontSize, style.big, style.small);
+        const QFont font = m_fonts.font(settings.familyId, fontSize);
+        QString displayText = shownText(c, elapsed, durationMs, settings.textEffect);
+        // Under the typewriter the width is not cached: the drawing measures it anyway.
+        if (settings.textEffect == TextEffect::Typewriter || piles.mayBeBuried(comments, c.vposMs))
+            c.assignedLane = m_lanes.allocateNaka(
+                c.vposMs, durationMs, UnmeasuredText{font, std::move(displayText)}, vBox, g);
+        else
+            c.assignedLane = m_lanes.allocateNaka(
+                c.vposMs, durationMs, commentWidth(c, font, fontSize, displayText, settings), vBox, g);
+        break;
+    }
+    case CommentPosition::Ue: c.assignedLane = m_lanes.allocateUe(c.vposMs, durationMs); break;
+    case CommentPosition::Shita: c.assignedLane = m_lanes.allocateShita(c.vposMs, durationMs); break;
     }
 }
 
 void CommentPass::drawComment(
-    QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox, const FrameSettings& settings)
+    QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox, const FrameSettings& settings)
 {
     const FrameGeometry& g = m_geometry;
     const TextEffect effect = settings.textEffect;
@@ -86,38 +174,13 @@ void CommentPass::drawComment(
             ? (settings.defaultColor.isEmpty() ? kStandardCommentColor.toString() : settings.defaultColor)
             : style.color);
     const int fontSize = commentFontSize(g.effectiveFontSize, style.big, style.small);
-    QString displayText = oneLineText(c.body);
-    if (effect == TextEffect::Typewriter) // never half an emoji: the cut moves to its cluster's end
-        displayText.truncate(clusterEndFrom(displayText, typewriterLength(displayText.size(), elapsed, durationMs)));
+    const QString displayText = shownText(c, elapsed, durationMs, effect);
     const QFont font = m_fonts.font(settings.familyId, fontSize);
+    const double textWidth = commentWidth(c, font, fontSize, displayText, settings);
+    if (style.position == CommentPosition::Naka)
+        m_lanes.learnWidth(c.assignedLane, c.vposMs, font, displayText, textWidth);
 
-    // Width, from the record's cache unless the text changes every frame.
-    double textWidth;
-    if (effect == TextEffect::Typewriter) {
-        textWidth = measure(font, displayText);
-    } else {
-        const WidthCacheKey key{fontSize, settings.familyId};
-        if (c._wCacheKey == key) {
-            textWidth = c._wCacheVal;
-        } else {
-            textWidth = measure(font, displayText);
-            c._wCacheKey = key;
-            c._wCacheVal = textWidth;
-        }
-    }
-
-    // Lane, once for life, then the base position.
-    if (!c.hasLane()) {
-        switch (style.position) {
-        case CommentPosition::Naka:
-            c.assignedLane = m_lanes.allocateNaka(c.vposMs, durationMs, textWidth, vBox, g);
-            break;
-        case CommentPosition::Ue: c.assignedLane = m_lanes.allocateUe(c.vposMs, durationMs); break;
-        case CommentPosition::Shita: c.assignedLane = m_lanes.allocateShita(c.vposMs, durationMs); break;
-        }
-    }
-    if (!painter)
-        return;
+    // The base position.
     const double fixedStep = fontSize + g.fixedRowGap;
     double x, y;
     switch (style.position) {
@@ -215,7 +278,7 @@ void CommentPass::drawComment(
         paint.look.secondOutline = false;
         // Only the characters that can reach the surface: a long comment
         // shows a few dozen of its characters at a time.
-        const QRectF area = paintableArea(*painter);
+        const QRectF area = paintableArea(painter);
         const double reach = widestPen(paint.look) * 10 + shadowReach(paint.look.shadow) + 2 * fontSize;
         QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, displayText);
         double cx = x;
@@ -236,7 +299,7 @@ void CommentPass::drawComment(
     }
     if (displayText.isEmpty())
         return;
-    m_painter.draw(*painter, paint);
+    m_painter.draw(painter, paint);
 }
 
 } // namespace lumaflux

@@ -4,6 +4,7 @@
 #include "comment.h"
 #include "comment_font.h"
 #include "comment_painter.h"
+#include "comment_piles.h"
 #include "frame_geometry.h"
 #include "lane_allocator.h"
 #include "speech_trigger.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 namespace lumaflux {
 
@@ -36,12 +38,15 @@ int commentFontSize(int effectiveFontSize, bool big, bool small);
 class CommentPass {
 public:
     // speak: where each comment goes to be read aloud as playback reaches it.
-    explicit CommentPass(SpeechTrigger::SpeakHook speak = {}) : m_speech(std::move(speak)) { }
+    explicit CommentPass(SpeechTrigger::SpeakHook speak = {});
+    CommentPass(const CommentPass&) = delete; // its lanes measure through it
+    CommentPass& operator=(const CommentPass&) = delete;
 
     // Runs over the visible window of comments at frame time t, drawing into painter.
     void run(QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
     // The same pass without drawing or speech: only gives lanes to the comments
-    // that become visible. Used to replay playback up to a moment quickly.
+    // that become visible, measuring none that may lie in a pile. Used to replay
+    // playback up to a moment quickly.
     void placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings);
 
     LaneAllocator& lanes() { return m_lanes; }
@@ -49,13 +54,27 @@ public:
     FontFamilyRegistry& fonts() { return m_fonts; }
     CommentPainter& painter() { return m_painter; }
     const FrameGeometry& geometry() const { return m_geometry; }
-    // How many comments the last pass drew, and how many widths it measured.
+    // How many comments the last pass drew, how many widths it measured, and
+    // how many visible comments it left out under the newest of their piles.
     int drawnCount() const { return m_drawn; }
     int measuredCount() const { return m_measured; }
+    int buriedCount() const { return m_buried; }
 
 private:
-    void drawComment(QPainter* painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
+    struct Visible {
+        size_t index;
+        double durationMs;
+        double vposMs;
+        int lane;
+        int family;
+    };
+    void place(std::span<Comment> comments, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
+        const FrameSettings& settings, PileFinder& piles);
+    void drawComment(QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
         const FrameSettings& settings);
+    QString shownText(const Comment& c, double elapsed, double durationMs, TextEffect effect) const;
+    double commentWidth(
+        Comment& c, const QFont& font, int fontSize, const QString& displayText, const FrameSettings& settings);
     double measure(const QFont& font, const QString& text);
 
     LaneAllocator m_lanes;
@@ -63,8 +82,20 @@ private:
     FontFamilyRegistry m_fonts;
     CommentPainter m_painter;
     FrameGeometry m_geometry;
+    // Where the last placeOnly left off.
+    struct PlacedUpTo {
+        const Comment* data = nullptr;
+        size_t size = 0;
+        double speedFactor = 0;
+        double t = 0;
+    };
+    PlacedUpTo m_placedUpTo;
+    PileCounter m_piles;
+    std::vector<Visible> m_visible; // this frame's visible comments, in store order
+    std::vector<Visible> m_shown;   // those that show, newest first
     int m_drawn = 0;
     int m_measured = 0;
+    int m_buried = 0;
 };
 
 } // namespace lumaflux

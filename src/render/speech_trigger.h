@@ -1,11 +1,12 @@
 #pragma once
 // Hands each comment to speech once, when playback is within its first 150 ms.
 #include "comment.h"
+#include "comment_id_set.h"
 #include "hook.h"
 
-#include <QSet>
-#include <QString>
 #include <QStringView>
+
+#include <span>
 
 namespace lumaflux {
 
@@ -15,20 +16,31 @@ public:
 
     explicit SpeechTrigger(SpeakHook speak = {}) : m_speak(std::move(speak)) { }
 
-    // The id is remembered whether or not speech is on, so a comment passed
-    // while it was off is not read later.
-    void check(const Comment& comment, double elapsed);
+    // Hands over, in store order, each comment whose first 150 ms hold the
+    // frame time t and whose id is not taken yet. The id is remembered whether
+    // or not speech is on, so a comment passed while it was off is not read later.
+    void handOverAt(std::span<const Comment> comments, double t);
 
-    bool wasSpoken(const CommentId& id) const { return m_spokenCommentIds.contains(key(id)); }
-    void markSpoken(const CommentId& id) { m_spokenCommentIds.insert(key(id)); }
+    bool wasSpoken(const CommentId& id) const { return m_spokenCommentIds.contains(id); }
+    void markSpoken(const CommentId& id) { m_spokenCommentIds.insert(id); }
     // Only an import forgets the spoken ids.
-    void resetSpokenIds() { m_spokenCommentIds.clear(); }
+    void resetSpokenIds()
+    {
+        m_spokenCommentIds.clear();
+        m_lastFrame = {};
+    }
 
 private:
-    // Ids compare by kind and value: the number 5 and the text "5" are different.
-    static QString key(const CommentId& id);
+    // The comments the last call found within their first 150 ms, all of whose
+    // ids are taken since: the next frames of a storm need not look them up.
+    struct HandedOver {
+        const Comment* data = nullptr;
+        size_t size = 0;
+        size_t from = 0, to = 0;
+    };
 
-    QSet<QString> m_spokenCommentIds;
+    CommentIdSet m_spokenCommentIds;
+    HandedOver m_lastFrame;
     SpeakHook m_speak;
 };
 

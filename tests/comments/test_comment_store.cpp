@@ -1,4 +1,5 @@
 // Store changes: replace-all and add-one keep stable time order and bump the version once.
+#include "comment_id_set.h"
 #include "comment_import.h"
 #include "comment_store.h"
 
@@ -16,6 +17,7 @@ private slots:
     void replaceAllSortsStablyAndDropsPosts();
     void lanesSurviveOtherPosts();
     void sortMatchesAStableSortOnAnyTimes();
+    void idSetsTellIdsApartByKindAndValue();
 };
 
 static CommentBatch batchOf(std::initializer_list<std::pair<const char16_t*, double>> items)
@@ -102,6 +104,39 @@ void TestCommentStore::sortMatchesAStableSortOnAnyTimes()
     sortByTime(comments);
     for (size_t i = 0; i < comments.size(); ++i)
         QCOMPARE(comments[i].no.toNumber(), expected[i].no.toNumber());
+}
+
+// The spoken and the logged ids: the number 5 and the text 5 are two ids, 0 and
+// -0 are one, and so are two NaNs; other kinds go by their text.
+void TestCommentStore::idSetsTellIdsApartByKindAndValue()
+{
+    const CommentValue text5 = CommentValue::text(u"5");
+    const CommentValue number5 = CommentValue::number(5);
+    const CommentValue emoji = CommentValue::text(u"👨‍👩‍👧‍👦コメ");
+    const CommentValue zero = CommentValue::number(0.0);
+    const CommentValue minusZero = CommentValue::number(-0.0);
+    const CommentValue nan = CommentValue::number(std::numeric_limits<double>::quiet_NaN());
+    const CommentValue yes = CommentValue::boolean(true);
+    const CommentValue null;
+    CommentIdSet set;
+    QVERIFY(set.insert(text5));
+    QVERIFY(!set.contains(number5));
+    QVERIFY(set.insert(number5));
+    QVERIFY(!set.insert(CommentValue::text(QStringLiteral("5")))); // the same text held elsewhere
+    QVERIFY(set.insert(emoji));
+    QVERIFY(set.contains(CommentValue::text(QStringLiteral("👨‍👩‍👧‍👦コメ"))));
+    QVERIFY(set.insert(minusZero));
+    QVERIFY(set.contains(zero));
+    QVERIFY(!set.insert(zero));
+    QVERIFY(set.insert(nan));
+    QVERIFY(!set.insert(CommentValue::number(std::numeric_limits<double>::quiet_NaN())));
+    QVERIFY(set.insert(yes));
+    QVERIFY(!set.contains(CommentValue::boolean(false)));
+    QVERIFY(set.insert(null));
+    QVERIFY(!set.insert(CommentValue()));
+    set.clear();
+    for (const CommentValue& id : {text5, number5, emoji, zero, nan, yes, null})
+        QVERIFY(!set.contains(id));
 }
 
 QTEST_APPLESS_MAIN(TestCommentStore)

@@ -1,6 +1,8 @@
 // Fitting the picture into the stage, the per-frame geometry, the visible
 // window and the lane allocation of scrolling and fixed comments.
+#include "colour_glyphs.h"
 #include "comment_pass.h"
+#include "comment_rules.h"
 #include "overlay_renderer.h"
 #include "render_test_support.h"
 
@@ -121,6 +123,54 @@ private slots:
         QCOMPARE(lanes.allocateNaka(600, 6000, 50, box, g), 3);
         // Lane 3 now began at 600; lane 5 is the earliest.
         QCOMPARE(lanes.allocateNaka(601, 6000, 50, box, g), 5);
+    }
+
+    // A comment placed before it is measured gets the lane that its width
+    // would give, and is measured only when a clearance test depends on it:
+    // not when the next comment begins with it or a few ms after it.
+    void unmeasuredWidthsGiveTheSameLanes()
+    {
+        const QRectF box(0, 0, 850, 478); // 9 lanes
+        const FrameGeometry g = computeFrameGeometry(box, 5);
+        const QFont font = QFont(QStringLiteral("sans-serif"));
+        const QStringList texts{QStringLiteral("弾幕きたあああ"),
+            QStringLiteral("👍🏽🇯🇵 ｷﾀ━(ﾟ∀ﾟ)━!"),
+            QStringLiteral("長いコメントとても長いコメントとても長いコメント"), QStringLiteral("草")};
+        // Start times: a pile at one instant, a few ms apart, then later ones
+        // that catch lanes clearing (or not) at their widths.
+        const std::vector<double> starts{
+            1000, 1000, 1000, 1003, 1008, 1000 + 1000, 1000 + 1400, 1000 + 2500, 1000 + 2500, 5000, 5001, 5030, 9000};
+        LaneAllocator measured;
+        LaneAllocator unmeasured;
+        int measuring = 0;
+        unmeasured.setMeasure([&](const QFont& f, const QString& text) {
+            ++measuring;
+            return measureTextWidth(f, text);
+        });
+        for (int round = 0; round < 30; ++round) {
+            for (size_t i = 0; i < starts.size(); ++i) {
+                const QString& text = texts[(i + size_t(round)) % texts.size()];
+                const double start = starts[i] + round * 10000;
+                const double duration = getDuration(text) * 1000;
+                const int lane = measured.allocateNaka(start, duration, measureTextWidth(font, text), box, g);
+                QCOMPARE(unmeasured.allocateNaka(start, duration, UnmeasuredText{font, text}, box, g), lane);
+                if (round == 0 && i == 4)
+                    QCOMPARE(measuring, 0); // the pile at 1000 needs no width; later comments do
+            }
+        }
+        QVERIFY(measuring > 0);
+        // A width learnt from the drawing is not measured again.
+        LaneAllocator learning;
+        learning.setMeasure([&](const QFont&, const QString&) {
+            ++measuring;
+            return 0.0;
+        });
+        measuring = 0;
+        learning.allocateNaka(0, 4000, UnmeasuredText{font, texts[0]}, box, g);
+        learning.learnWidth(0, 0, font, texts[0], 400);
+        QCOMPARE(learning.laneLastCommentMap().at(0).width, 400.0);
+        QCOMPARE(learning.allocateNaka(1000, 4000, 100, box, g), 1); // 400 + 30 px not cleared after 1 s
+        QCOMPARE(measuring, 0);
     }
 
     void fixedRows()
