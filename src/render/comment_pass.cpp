@@ -162,13 +162,98 @@ void CommentPass::place(std::span<Comment> comments, Comment& c, double elapsed,
     }
 }
 
+// Where the comment's text starts on the surface before any effect: the
+// left end of its baseline.
+QPointF CommentPass::basePosition(const Comment& c, CommentPosition position, int fontSize, double textWidth,
+    double elapsed, double durationMs, const QRectF& vBox) const
+{
+    const FrameGeometry& g = m_geometry;
+    const double fixedStep = fontSize + g.fixedRowGap;
+    switch (position) {
+    case CommentPosition::Naka:
+        return QPointF((vBox.x() + vBox.width()) - (vBox.width() + textWidth) * (elapsed / durationMs),
+            vBox.y() + g.topPadding + double(c.assignedLane) * g.laneHeight);
+    case CommentPosition::Ue:
+        return QPointF(vBox.x() + (vBox.width() - textWidth) / 2, vBox.y() + g.topPadding + c.assignedLane * fixedStep);
+    case CommentPosition::Shita:
+    default:
+        return QPointF(vBox.x() + (vBox.width() - textWidth) / 2,
+            vBox.y() + vBox.height() - g.bottomPadding - c.assignedLane * fixedStep);
+    }
+}
+
+// The effects that move, turn, scale or fade the whole comment: they change
+// its origin, or give it a transform (its origin then relative to it) or an
+// opacity.
+void CommentPass::applyMotion(CommentPaint& paint, QPointF& origin, const Comment& c, TextEffect effect, int fontSize,
+    double textWidth, double elapsed, double durationMs, const QRectF& vBox) const
+{
+    const FrameGeometry& g = m_geometry;
+    const bool hashed = effect == TextEffect::AllAround || effect == TextEffect::AllAround360
+        || effect == TextEffect::Shake || effect == TextEffect::Glitch;
+    const QString idStr = hashed ? idText(c.id) : QString();
+    const FlyInTarget target{vBox, textWidth, g.topPadding, c.assignedLane, g.laneHeight};
+    switch (effect) {
+    case TextEffect::AllAround: origin = allAroundPosition(target, hashString(idStr), elapsed, durationMs); break;
+    case TextEffect::AllAround360: origin = allAround360Position(target, hashString(idStr), elapsed, durationMs); break;
+    case TextEffect::Rotate: {
+        const double centerOffsetY = fontSize * 0.35;
+        paint.transform.translate(origin.x() + textWidth / 2, origin.y() - centerOffsetY);
+        paint.transform.rotateRadians(rotateAngle(elapsed));
+        origin = QPointF(-textWidth / 2, centerOffsetY);
+        break;
+    }
+    case TextEffect::Shake: origin += shakeOffset(hashString(idStr), elapsed, g.scaleRatio); break;
+    case TextEffect::Pulse:
+    case TextEffect::ZoomIn: {
+        const double s = effect == TextEffect::Pulse ? pulseScale(elapsed) : zoomInScale(elapsed);
+        paint.transform.translate(origin.x() + textWidth / 2, origin.y());
+        paint.transform.scale(s, s);
+        origin = QPointF(-textWidth / 2, 0);
+        break;
+    }
+    case TextEffect::Glitch: origin += glitchOffset(idStr, elapsed, g.scaleRatio); break;
+    case TextEffect::Blink: paint.opacity = blinkAlpha(elapsed); break;
+    case TextEffect::FadeIn: paint.opacity = fadeInAlpha(elapsed); break;
+    default: break;
+    }
+}
+
+// Wave and bounce: character by character, each advancing by its own width,
+// only those that can reach the surface (a long comment shows a few dozen of
+// its characters at a time). A character of several code units (an emoji
+// sequence, a flag, a letter with its marks) moves whole, as the code unit it
+// starts at; the next goes on from its own first unit.
+void CommentPass::placeCharacters(
+    CommentPaint& paint, QPainter& painter, TextEffect effect, double elapsed, const FrameSettings& settings)
+{
+    const QString& text = paint.text;
+    const QRectF area = paintableArea(painter);
+    const double reach = widestPen(paint.look) * 10 + shadowReach(paint.look.shadow) + 2 * paint.fontSize;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    double cx = paint.origin.x();
+    const double y = paint.origin.y();
+    for (qsizetype i = 0; i < text.size() && cx <= area.right() + reach;) {
+        const qsizetype end = std::max(clusters.toNextBoundary(), i + 1);
+        const QStringView character = QStringView(text).sliced(i, end - i);
+        const double advance = m_fonts.textAdvance(settings.familyId, paint.fontSize, character);
+        if (cx + advance >= area.left() - reach) {
+            const double wy = effect == TextEffect::Wave ? y + waveOffsetY(elapsed, i, m_geometry.scaleRatio)
+                                                         : y + bounceOffsetY(elapsed, i, m_geometry.scaleRatio);
+            paint.chars.push_back(PlacedChar{character.toString(), QPointF(cx, wy)});
+        }
+        cx += advance;
+        i = end;
+    }
+}
+
 void CommentPass::drawComment(
     QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox, const FrameSettings& settings)
 {
     const FrameGeometry& g = m_geometry;
     const TextEffect effect = settings.textEffect;
 
-    // Style.
+    // Style and width.
     const CommandStyle style = parseCommands(c.commands, settings.defaultColor);
     const QColor color(settings.forceColor
             ? (settings.defaultColor.isEmpty() ? kStandardCommentColor.toString() : settings.defaultColor)
@@ -180,77 +265,10 @@ void CommentPass::drawComment(
     if (style.position == CommentPosition::Naka)
         m_lanes.learnWidth(c.assignedLane, c.vposMs, font, displayText, textWidth);
 
-    // The base position.
-    const double fixedStep = fontSize + g.fixedRowGap;
-    double x, y;
-    switch (style.position) {
-    case CommentPosition::Naka:
-        x = (vBox.x() + vBox.width()) - (vBox.width() + textWidth) * (elapsed / durationMs);
-        y = vBox.y() + g.topPadding + double(c.assignedLane) * g.laneHeight;
-        break;
-    case CommentPosition::Ue:
-        x = vBox.x() + (vBox.width() - textWidth) / 2;
-        y = vBox.y() + g.topPadding + c.assignedLane * fixedStep;
-        break;
-    case CommentPosition::Shita:
-    default:
-        x = vBox.x() + (vBox.width() - textWidth) / 2;
-        y = vBox.y() + vBox.height() - g.bottomPadding - c.assignedLane * fixedStep;
-        break;
-    }
-
-    // Effects that move, turn, scale or fade the comment.
+    // Place, then move.
     CommentPaint paint;
-    const bool hashed = effect == TextEffect::AllAround || effect == TextEffect::AllAround360
-        || effect == TextEffect::Shake || effect == TextEffect::Glitch;
-    const QString idStr = hashed ? idText(c.id) : QString();
-    const FlyInTarget target{vBox, textWidth, g.topPadding, c.assignedLane, g.laneHeight};
-    switch (effect) {
-    case TextEffect::AllAround: {
-        const QPointF p = allAroundPosition(target, hashString(idStr), elapsed, durationMs);
-        x = p.x();
-        y = p.y();
-        break;
-    }
-    case TextEffect::AllAround360: {
-        const QPointF p = allAround360Position(target, hashString(idStr), elapsed, durationMs);
-        x = p.x();
-        y = p.y();
-        break;
-    }
-    case TextEffect::Rotate: {
-        const double centerOffsetY = fontSize * 0.35;
-        paint.transform.translate(x + textWidth / 2, y - centerOffsetY);
-        paint.transform.rotateRadians(rotateAngle(elapsed));
-        x = -textWidth / 2;
-        y = centerOffsetY;
-        break;
-    }
-    case TextEffect::Shake: {
-        const QPointF d = shakeOffset(hashString(idStr), elapsed, g.scaleRatio);
-        x += d.x();
-        y += d.y();
-        break;
-    }
-    case TextEffect::Pulse:
-    case TextEffect::ZoomIn: {
-        const double s = effect == TextEffect::Pulse ? pulseScale(elapsed) : zoomInScale(elapsed);
-        paint.transform.translate(x + textWidth / 2, y);
-        paint.transform.scale(s, s);
-        x = -textWidth / 2;
-        y = 0;
-        break;
-    }
-    case TextEffect::Glitch: {
-        const QPointF d = glitchOffset(idStr, elapsed, g.scaleRatio);
-        x += d.x();
-        y += d.y();
-        break;
-    }
-    case TextEffect::Blink: paint.opacity = blinkAlpha(elapsed); break;
-    case TextEffect::FadeIn: paint.opacity = fadeInAlpha(elapsed); break;
-    default: break;
-    }
+    QPointF origin = basePosition(c, style.position, fontSize, textWidth, elapsed, durationMs, vBox);
+    applyMotion(paint, origin, c, effect, fontSize, textWidth, elapsed, durationMs, vBox);
 
     // Outline style, then the glow that the neon effect puts in place of its shadow.
     paint.look = resolveTextLook(settings.outlineStyle, color, g.strokeW, g.scaleRatio);
@@ -263,37 +281,15 @@ void CommentPass::drawComment(
     paint.fontSize = fontSize;
     paint.familyId = settings.familyId;
     paint.scaleRatio = g.scaleRatio;
-    paint.origin = QPointF(x, y);
+    paint.origin = origin;
     paint.textWidth = textWidth;
     if (effect == TextEffect::Rainbow) {
         paint.rainbow = true;
         paint.rainbowHue = rainbowHue(elapsed);
     }
     if (effect == TextEffect::Wave || effect == TextEffect::Bounce) {
-        // Character by character, each advancing by its own width; only the
-        // first outline pass is drawn in this mode. A character of several
-        // code units (an emoji sequence, a flag, a letter with its marks) moves
-        // whole, as the code unit it starts at; the next goes on from its own
-        // first unit.
-        paint.look.secondOutline = false;
-        // Only the characters that can reach the surface: a long comment
-        // shows a few dozen of its characters at a time.
-        const QRectF area = paintableArea(painter);
-        const double reach = widestPen(paint.look) * 10 + shadowReach(paint.look.shadow) + 2 * fontSize;
-        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, displayText);
-        double cx = x;
-        for (qsizetype i = 0; i < displayText.size() && cx <= area.right() + reach;) {
-            const qsizetype end = std::max(clusters.toNextBoundary(), i + 1);
-            const QStringView character = QStringView(displayText).sliced(i, end - i);
-            const double advance = m_fonts.textAdvance(settings.familyId, fontSize, character);
-            if (cx + advance >= area.left() - reach) {
-                const double wy = effect == TextEffect::Wave ? y + waveOffsetY(elapsed, i, g.scaleRatio)
-                                                             : y + bounceOffsetY(elapsed, i, g.scaleRatio);
-                paint.chars.push_back(PlacedChar{character.toString(), QPointF(cx, wy)});
-            }
-            cx += advance;
-            i = end;
-        }
+        paint.look.secondOutline = false; // only the first outline pass in this mode
+        placeCharacters(paint, painter, effect, elapsed, settings);
         if (paint.chars.empty())
             return;
     }

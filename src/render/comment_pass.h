@@ -72,6 +72,12 @@ private:
         const FrameSettings& settings, PileFinder& piles);
     void drawComment(QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
         const FrameSettings& settings);
+    QPointF basePosition(const Comment& c, CommentPosition position, int fontSize, double textWidth, double elapsed,
+        double durationMs, const QRectF& vBox) const;
+    void applyMotion(CommentPaint& paint, QPointF& origin, const Comment& c, TextEffect effect, int fontSize,
+        double textWidth, double elapsed, double durationMs, const QRectF& vBox) const;
+    void placeCharacters(
+        CommentPaint& paint, QPainter& painter, TextEffect effect, double elapsed, const FrameSettings& settings);
     QString shownText(const Comment& c, double elapsed, double durationMs, TextEffect effect) const;
     double commentWidth(
         Comment& c, const QFont& font, int fontSize, const QString& displayText, const FrameSettings& settings);
