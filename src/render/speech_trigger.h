@@ -1,10 +1,9 @@
 #pragma once
 // Hands each comment to speech once, when playback is within its first 150 ms.
 #include "comment.h"
+#include "comment_id_set.h"
 #include "hook.h"
 
-#include <QSet>
-#include <QString>
 #include <QStringView>
 
 namespace lumaflux {
@@ -19,16 +18,13 @@ public:
     // while it was off is not read later.
     void check(const Comment& comment, double elapsed);
 
-    bool wasSpoken(const CommentId& id) const { return m_spokenCommentIds.contains(key(id)); }
-    void markSpoken(const CommentId& id) { m_spokenCommentIds.insert(key(id)); }
+    bool wasSpoken(const CommentId& id) const { return m_spokenCommentIds.contains(id); }
+    void markSpoken(const CommentId& id) { m_spokenCommentIds.insert(id); }
     // Only an import forgets the spoken ids.
     void resetSpokenIds() { m_spokenCommentIds.clear(); }
 
 private:
-    // Ids compare by kind and value: the number 5 and the text "5" are different.
-    static QString key(const CommentId& id);
-
-    QSet<QString> m_spokenCommentIds;
+    CommentIdSet m_spokenCommentIds; // the number 5 and the text "5" are different ids
     SpeakHook m_speak;
 };
 
