@@ -22,7 +22,7 @@ ctest --preset release --timeout 600 "$@"
 # read-out's logic): a use after free may not crash a release build. The long media
 # tests stay release-only.
 if [[ "${LUMAFLUX_SKIP_ASAN:-0}" != 1 ]]; then
-    sanitized=(test_json test_comment_rules test_comment_import test_comment_export test_comment_store
+    sanitized=(test_json test_comment_rules test_comment_import test_comment_export test_comment_store test_comment_id_set
                test_comment_library test_local_path test_render_frame_loop test_render_geometry_lanes
                test_render_comment_drawing test_render_text_effects test_render_sprite_cache
                test_render_sprite_compositor test_render_live_storm test_render_emoji_fallback
