@@ -180,11 +180,7 @@ void ChatFeed::restartLog()
 
 bool ChatFeed::markLogged(const CommentId& id)
 {
-    const QString key = commentIdKey(id);
-    if (m_loggedCommentIds.contains(key))
-        return false;
-    m_loggedCommentIds.insert(key);
-    return true;
+    return m_loggedCommentIds.insert(id);
 }
 
 void ChatFeed::refreshChatNames()

@@ -5,11 +5,11 @@
 // time. The list keeps the newest 500 lines and follows the bottom unless the
 // viewer has scrolled away, when a jump button offers the newest line instead.
 #include "chat_line.h"
+#include "comment_id_set.h"
 #include "comment_store.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
-#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
@@ -115,7 +115,7 @@ private:
     const CommentStore& m_store;
     std::function<bool()> m_idAsName;
     std::deque<ChatLine> m_lines;
-    QSet<QString> m_loggedCommentIds;
+    CommentIdSet m_loggedCommentIds;
     double m_lastLogCheckTimeMs = -1;
     size_t m_logPointer = 0;
     qint64 m_logPointerVersion = -1;

@@ -1,52 +1,56 @@
 #include "comment_id_set.h"
 
-#include <cmath>
+#include <QVarLengthArray>
 
 namespace lumaflux {
 
-double CommentIdSet::numberKey(double number)
-{
-    return number == 0 ? 0.0 : number;
-}
+namespace {
 
-bool CommentIdSet::contains(const CommentId& id) const
-{
-    if (id.isText())
-        return m_texts.find(id.textView()) != m_texts.end();
-    if (id.isNumber())
-        return std::isnan(id.toNumber()) ? m_hasNaN : m_numbers.count(numberKey(id.toNumber())) != 0;
-    return m_others.contains(commentIdKey(id));
-}
-
-bool CommentIdSet::insert(const CommentId& id)
+// Calls use with the id's key as commentIdKey gives it (kind, then text);
+// a text id's key is put together on the stack.
+template <typename Use>
+auto withKey(const CommentValue& id, Use&& use)
 {
     if (id.isText()) {
-        if (contains(id))
-            return false;
-        m_texts.insert(id.textView().toString());
-        return true;
-    }
-    if (id.isNumber()) {
-        if (std::isnan(id.toNumber())) {
-            const bool added = !m_hasNaN;
-            m_hasNaN = true;
-            return added;
-        }
-        return m_numbers.insert(numberKey(id.toNumber())).second;
+        const QStringView text = id.textView();
+        QVarLengthArray<char16_t, 64> key;
+        key.reserve(text.size() + 1);
+        key.append(u't');
+        key.append(text.utf16(), text.size());
+        return use(QStringView(key.constData(), key.size()));
     }
     const QString key = commentIdKey(id);
-    if (m_others.contains(key))
-        return false;
-    m_others.insert(key);
-    return true;
+    return use(QStringView(key));
+}
+
+} // namespace
+
+bool CommentIdSet::contains(const CommentValue& id) const
+{
+    return withKey(id, [this](QStringView key) { return m_keys.contains(key); });
+}
+
+bool CommentIdSet::insert(const CommentValue& id)
+{
+    return withKey(id, [this](QStringView key) {
+        if (m_keys.contains(key))
+            return false;
+        if (!m_pool)
+            m_pool = std::make_unique<TextPool>();
+        m_keys.insert(m_pool->addText(key));
+        return true;
+    });
 }
 
 void CommentIdSet::clear()
 {
-    m_texts.clear();
-    m_numbers.clear();
-    m_hasNaN = false;
-    m_others.clear();
+    m_keys = {};
+    m_pool.reset();
+}
+
+size_t CommentIdSet::bytesReserved() const
+{
+    return (m_pool ? m_pool->bytesReserved() : 0) + size_t(m_keys.capacity()) * (sizeof(QStringView) + 1);
 }
 
 } // namespace lumaflux

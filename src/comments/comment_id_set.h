@@ -1,39 +1,35 @@
 #pragma once
-// A set of comment ids. Ids compare by kind and value: the number 5 and the
-// text 5 are different ids. Looking an id up copies nothing, so a frame can ask
-// about every comment of a storm.
-#include "comment.h"
+// A set of comment ids that keeps its own copies of them, for state that
+// outlives the store (which comments the chat has passed, which were read
+// aloud). A storm passes hundreds of thousands of comments through such sets,
+// so the copies are packed into a pool rather than allocated one by one: an
+// entry costs its key's characters and a view of them, about half of what a
+// set of owned texts costs.
+#include "comment_value.h"
+#include "text_pool.h"
 
 #include <QSet>
-#include <QString>
 #include <QStringView>
 
-#include <unordered_set>
+#include <memory>
 
 namespace lumaflux {
 
 class CommentIdSet {
 public:
-    bool contains(const CommentId& id) const;
-    // True when the id was not in the set yet.
-    bool insert(const CommentId& id);
+    bool contains(const CommentValue& id) const;
+    // Adds the id; false when it was there already.
+    bool insert(const CommentValue& id);
+    // Forgets every id and gives back the memory they took.
     void clear();
 
-private:
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const { return qHash(text); }
-    };
-    struct TextEqual {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    static double numberKey(double number); // 0 and -0 are one id
+    qsizetype size() const { return m_keys.size(); }
+    // Bytes held by the copies of the ids and the hash table's entries.
+    size_t bytesReserved() const;
 
-    std::unordered_set<QString, TextHash, TextEqual> m_texts;
-    std::unordered_set<double> m_numbers;
-    bool m_hasNaN = false;
-    QSet<QString> m_others; // ids of other kinds, by their key text
+private:
+    QSet<QStringView> m_keys; // views into m_pool
+    std::unique_ptr<TextPool> m_pool;
 };
 
 } // namespace lumaflux

@@ -587,6 +587,14 @@ void CommentPainter::endFrame(QPainter& painter)
     m_inFrame = false;
     if (m_compositor.active())
         m_compositor.finish(painter);
+    // After the compositor, which holds this frame's sprites: the evicted ones are freed now.
+    // (At least a mebibyte apart: a tiny budget would release every frame.)
+    const size_t quarter = std::max(m_cache.byteBudget() / 4, size_t(1) << 20);
+    if (m_cache.evictedBytes() - m_evictedAtRelease >= quarter) {
+        m_evictedAtRelease = m_cache.evictedBytes();
+        if (m_releaseFreedMemory)
+            m_releaseFreedMemory();
+    }
 }
 
 } // namespace lumaflux

@@ -3,6 +3,7 @@
 // by stroking and filling glyph paths directly (the exact way the sprites are
 // made with, used where a sprite cannot reproduce the look).
 #include "glyph_strip.h"
+#include "heap_release.h"
 #include "sprite_builder.h"
 #include "sprite_cache.h"
 #include "sprite_compositor.h"
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -90,6 +92,10 @@ public:
     }
     void endFrame(QPainter& painter);
     const SpriteCompositor& compositor() const { return m_compositor; }
+    // Each time the cache has evicted another quarter of its budget, the end of
+    // the frame gives the heap's freed pages back to the system (see
+    // heap_release.h): a storm turns the whole cache over every few minutes.
+    void setReleaseFreedMemory(std::function<void()> release) { m_releaseFreedMemory = std::move(release); }
     // Comments of the current or last frame drawn from character pieces.
     int piecedThisFrame() const { return m_piecedThisFrame; }
 
@@ -144,6 +150,8 @@ private:
     double m_buildMsThisFrame = 0;
     int m_piecedThisFrame = 0;
     QHash<PieceLayoutKey, std::vector<PlacedCluster>> m_pieceLayouts;
+    std::function<void()> m_releaseFreedMemory = releaseFreedHeapPages;
+    size_t m_evictedAtRelease = 0; // the cache's evicted bytes when memory was last released
 };
 
 } // namespace lumaflux

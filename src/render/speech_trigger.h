@@ -39,7 +39,7 @@ private:
         size_t from = 0, to = 0;
     };
 
-    CommentIdSet m_spokenCommentIds;
+    CommentIdSet m_spokenCommentIds; // the number 5 and the text "5" are different ids
     HandedOver m_lastFrame;
     SpeakHook m_speak;
 };

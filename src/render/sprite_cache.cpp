@@ -45,6 +45,7 @@ void SpriteCache::evictToBudget()
     while (m_bytes > m_budget && m_entries.size() > 1) {
         Entry& last = m_entries.back();
         m_bytes -= last.bytes;
+        m_evictedBytes += last.bytes;
         m_index.erase(last.key);
         m_entries.pop_back();
         ++m_evictions;

@@ -74,7 +74,8 @@ public:
     size_t bytes() const { return m_bytes; }
     size_t count() const { return m_entries.size(); }
     size_t byteBudget() const { return m_budget; }
-    size_t evictions() const { return m_evictions; } // sprites dropped to stay within the budget
+    size_t evictions() const { return m_evictions; }       // sprites dropped to stay within the budget
+    size_t evictedBytes() const { return m_evictedBytes; } // ... and the bytes they held
     void setByteBudget(size_t bytes);
 
 private:
@@ -88,6 +89,7 @@ private:
     size_t m_budget;
     size_t m_bytes = 0;
     size_t m_evictions = 0;
+    size_t m_evictedBytes = 0;
     std::list<Entry> m_entries; // front: most recently used
     std::unordered_map<SpriteKey, std::list<Entry>::iterator, SpriteKeyHash> m_index;
 };

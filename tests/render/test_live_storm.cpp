@@ -63,21 +63,32 @@ private slots:
         CommentPass pass;
         pass.painter().setBuildBudgetMs(0);
         pass.painter().cache().setByteBudget(size_t(cacheBytes) << 20);
+        int releases = 0;
+        pass.painter().setReleaseFreedMemory([&releases] { ++releases; });
+        const SpriteCache& cache = pass.painter().cache();
         const QColor background(30, 60, 90);
         const int frames = 300;
         int piecedFrames = 0;
         int inkedFrames = 0;
+        size_t mostBytes = 0;
         for (int f = 0; f < frames; ++f) {
             const auto effect = TextEffect(f % 15);
             const QImage frame = passFrame(pass, store, effect, f * 1000.0 / 30, background);
             piecedFrames += pass.painter().piecedThisFrame() > 0 ? 1 : 0;
             inkedFrames += hasInk(frame, background) ? 1 : 0;
+            mostBytes = std::max(mostBytes, cache.bytes());
         }
         QVERIFY2(piecedFrames > frames / 4, qPrintable(QString::number(piecedFrames)));
         QVERIFY(inkedFrames >= frames - 2); // the first frame or two may come before any comment is due
-        const SpriteCache& cache = pass.painter().cache();
-        QVERIFY(cache.bytes() <= cache.byteBudget());
+        QVERIFY(mostBytes <= cache.byteBudget());
         QVERIFY2(cacheBytes > 100 || cache.evictions() > 100, qPrintable(QString::number(cache.evictions())));
+        // The heap's freed pages go back once for each quarter of the budget
+        // evicted (counted at frame ends), and never while nothing is evicted.
+        const size_t quarter = cache.byteBudget() / 4;
+        QCOMPARE(releases == 0, cache.evictedBytes() < quarter);
+        QVERIFY2(size_t(releases) <= cache.evictedBytes() / quarter,
+            qPrintable(QStringLiteral("%1 releases for %2 bytes evicted").arg(releases).arg(cache.evictedBytes())));
+        QVERIFY(size_t(releases) * 2 >= cache.evictedBytes() / quarter);
     }
 
     // Once the storm is paused, the hurried path settles on exactly the frame
