@@ -889,6 +889,15 @@ void TestViews::readOutsAndTableCellsUseTheBundledFace()
         QCOMPARE(family(cell), face);
 }
 
+// A message box is read before it is closed, and the next file comes after
+// it has gone: the box's frames run their course as they do for a viewer.
+static void closeMessageAsAViewerWould(OpenWindow& w)
+{
+    QTest::qWait(300);
+    w.session->dismissMessage();
+    QTest::qWait(300);
+}
+
 void TestViews::droppedFilesOpenAndImport()
 {
     QTemporaryDir dir;
@@ -922,7 +931,7 @@ void TestViews::droppedFilesOpenAndImport()
     dropFiles(w.window, {QUrl::fromLocalFile(broken)});
     QTRY_COMPARE(w.session->messageText(), QStringLiteral("JSONファイルの解析に失敗しました"));
     QCOMPARE(opened.size(), 1);
-    w.session->dismissMessage();
+    closeMessageAsAViewerWould(w);
 
     // A text file dropped as the video: the message the chooser gives, not a
     // picture of its text.
@@ -936,7 +945,7 @@ void TestViews::droppedFilesOpenAndImport()
     dropFiles(w.window, {QUrl::fromLocalFile(notes)});
     QTRY_COMPARE(w.session->messageText(), QStringLiteral("動画ファイルを開けませんでした: notes.txt"));
     QCOMPARE(opened.size(), 2);
-    w.session->dismissMessage();
+    closeMessageAsAViewerWould(w);
 
     // Addresses that are not local files change nothing.
     dropFiles(w.window, {QUrl(QStringLiteral("https://example.com/clip.mp4"))});
