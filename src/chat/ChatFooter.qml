@@ -30,17 +30,13 @@ Rectangle {
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.15)
 
-        TextField {
+        EmojiTextField {
             id: input
             objectName: "ytChatInput"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.right: cmdButton.left
             anchors.verticalCenter: parent.verticalCenter
-            leftPadding: 0
-            rightPadding: 0
-            topPadding: 0
-            bottomPadding: 0
             placeholderText: "チャット..."
             placeholderTextColor: "#888888"
             color: "#ffffff"
@@ -48,10 +44,8 @@ Rectangle {
             font.pixelSize: 13
             selectByMouse: true
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            background: Item {}
             // Enter posts and always empties the input.
-            Keys.onReturnPressed: (event) => { footer.send(); event.accepted = true }
-            Keys.onEnterPressed: (event) => { footer.send(); event.accepted = true }
+            onAccepted: footer.send()
         }
 
         Button {

@@ -1,25 +1,38 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import Lumaflux.Chat
 import Lumaflux.Player
 
 // A single-line text field in the theme's field look.
-TextField {
+FocusScope {
     id: field
     property string inputKind: "text"
     property real fontRem: 0.85
-    font.pixelSize: fontRem * Theme.rem
-    color: "white"
-    placeholderTextColor: Qt.rgba(1, 1, 1, 0.45)
-    topPadding: 8
-    bottomPadding: 8
-    leftPadding: 12
-    rightPadding: 12
-    selectByMouse: true
-    background: Rectangle {
-        implicitHeight: 34
+    property alias text: editor.text
+    property alias placeholderText: editor.placeholderText
+    property alias font: editor.font
+
+    implicitWidth: 200
+    implicitHeight: Math.max(34, editor.implicitHeight + 16)
+
+    Rectangle {
+        anchors.fill: parent
         radius: 10
         color: Theme.fieldFill
         border.width: 1
         border.color: field.activeFocus ? Theme.glassBorderLight : Theme.glassBorder
+    }
+
+    EmojiTextField {
+        id: editor
+        focus: true
+        anchors.fill: parent
+        anchors.topMargin: 1
+        anchors.bottomMargin: 1
+        leftPadding: 12
+        rightPadding: 12
+        font.pixelSize: field.fontRem * Theme.rem
+        color: "white"
+        placeholderTextColor: Qt.rgba(1, 1, 1, 0.45)
+        selectByMouse: true
     }
 }

@@ -125,7 +125,7 @@ Rectangle {
                             fontRem: 0.82
                             placeholderText: "ユーザーIDを入力"
                             text: overlay.settings.myUserId
-                            onTextEdited: overlay.settings.myUserId = text
+                            onTextChanged: overlay.settings.myUserId = text
                         }
                         ToggleLabel {
                             objectName: "myPremiumToggle"
@@ -246,7 +246,7 @@ Rectangle {
                             fontRem: 0.82
                             placeholderText: "184"
                             text: overlay.settings.commandText
-                            onTextEdited: overlay.settings.commandText = text
+                            onTextChanged: overlay.settings.commandText = text
                         }
                     }
                     SettingItem {
@@ -381,7 +381,7 @@ Rectangle {
                             objectName: "searchInput"
                             Layout.fillWidth: true
                             placeholderText: "コメント内容やユーザーIDで検索..."
-                            onTextEdited: overlay.session.table.searchText = text
+                            onTextChanged: overlay.session.table.searchText = text
                         }
                         CommentTable {
                             Layout.fillWidth: true

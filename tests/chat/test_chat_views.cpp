@@ -2,11 +2,18 @@
 // bottom, the jump button, plain-text lines with badges, posting with Enter,
 // and the command menu's opening and closing clicks.
 #include "chat_test_support.h"
+#include "colour_emoji_face.h"
 #include "open_window.h"
 
 #include <algorithm>
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -32,6 +39,7 @@ private slots:
     void scrolledAwayTheViewStaysAndTheJumpButtonBringsItBack();
     void linesShowTextsLiterallyWithTheirBadges();
     void enterPostsAndTheShortcutsStandBack();
+    void theInputKeepsEmojiWholeOnOneLine();
     void commandMenuOpensAndClosesByClicks();
     void randomNameButtonRenamesAndLetsGoOfTheKeys();
     void thePreviewScrollsAndItsBadgeFollowsTheName();
@@ -420,6 +428,48 @@ void TestChatViews::enterPostsAndTheShortcutsStandBack()
     w.click("sendHeartBtn");
     QCOMPARE(w.session->library().store().size(), size_t(2));
     QCOMPARE(w.feed().line(1).body, QStringLiteral("❤️"));
+}
+
+// The chat input is one line whose emoji sequences stay whole while typed:
+// each is one glyph of the colour face, not a white flag beside a rainbow.
+// A pasted line break becomes a space, and a long text scrolls to keep the
+// cursor inside the field.
+void TestChatViews::theInputKeepsEmojiWholeOnOneLine()
+{
+    if (colourEmojiFace().isEmpty())
+        QSKIP("no colour emoji face is installed (fonts-noto-color-emoji)");
+    ChatWindow w;
+    QVERIFY(w.window);
+    QQuickItem* input = w.item("ytChatInput");
+    w.click("ytChatInput");
+    QTest::sendKeyEvent(QTest::Click, w.window, Qt::Key_unknown, QStringLiteral("虹🏳️‍🌈と👩🏽‍💻！"), {});
+    QCOMPARE(input->property("text").toString(), QStringLiteral("虹🏳️‍🌈と👩🏽‍💻！"));
+
+    QQuickItem* editor = nullptr;
+    for (QQuickItem* child : input->findChildren<QQuickItem*>())
+        if (child->inherits("QQuickTextEdit"))
+            editor = child;
+    QVERIFY(editor);
+    const QTextDocument* document = editor->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+    QCOMPARE(document->blockCount(), 1);
+    int colourGlyphs = 0;
+    for (const QGlyphRun& run : document->firstBlock().layout()->lineAt(0).glyphRuns())
+        if (run.rawFont().familyName() == colourEmojiFace())
+            colourGlyphs += int(run.glyphIndexes().size());
+    QCOMPARE(colourGlyphs, 2);
+
+    input->setProperty("text", QString());
+    QGuiApplication::clipboard()->setText(QStringLiteral("一行目\n二行目\r\n三行目"));
+    QTest::keyClick(w.window, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(input->property("text").toString(), QStringLiteral("一行目 二行目 三行目"));
+    QCOMPARE(document->blockCount(), 1);
+    QTest::keyClick(w.window, Qt::Key_Return);
+    QCOMPARE(w.session->library().store().comments().back().body, u"一行目 二行目 三行目");
+
+    QTest::sendKeyEvent(QTest::Click, w.window, Qt::Key_unknown, QStringLiteral("コメント🎉").repeated(40), {});
+    const QRectF cursor = editor->mapRectToItem(input, editor->property("cursorRectangle").toRectF());
+    QVERIFY2(cursor.left() >= 0 && cursor.right() <= input->width() + 1,
+        qPrintable(QStringLiteral("cursor at %1 in a field %2 wide").arg(cursor.left()).arg(input->width())));
 }
 
 void TestChatViews::commandMenuOpensAndClosesByClicks()

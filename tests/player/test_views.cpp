@@ -451,7 +451,13 @@ void TestViews::keysReachPlaybackAfterClicksOnTheStageOrARow()
         QCOMPARE(w.item("searchInput")->property("text").toString(), QStringLiteral("x"));
         if (before == u"row") {
             QQuickItem* row = nullptr;
-            QTRY_VERIFY((row = itemsShowing(w.window, QStringLiteral("x")).value(1)) != nullptr); // the row's body
+            const auto rowBody = [&]() -> QQuickItem* { // the first text showing "x" outside the field
+                for (QQuickItem* shown : itemsShowing(w.window, QStringLiteral("x")))
+                    if (!w.item("searchInput")->isAncestorOf(shown) && shown != w.item("searchInput"))
+                        return shown;
+                return nullptr;
+            };
+            QTRY_VERIFY((row = rowBody()) != nullptr);
             w.clickAt(row);
         } else {
             w.session->closeTitleModal();
