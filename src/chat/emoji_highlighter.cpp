@@ -4,7 +4,7 @@
 
 namespace lumaflux {
 
-EmojiHighlighter::EmojiHighlighter(QObject* parent) : QSyntaxHighlighter(parent) {}
+EmojiHighlighter::EmojiHighlighter(QObject* parent) : QSyntaxHighlighter(parent) { }
 
 void EmojiHighlighter::setDocument(QQuickTextDocument* document)
 {

@@ -10,8 +10,7 @@
 
 namespace lumaflux {
 
-class EmojiHighlighter : public QSyntaxHighlighter
-{
+class EmojiHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY documentChanged)

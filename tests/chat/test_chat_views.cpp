@@ -9,15 +9,15 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickTextDocument>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
@@ -442,7 +442,8 @@ void TestChatViews::theInputKeepsEmojiWholeOnOneLine()
     QVERIFY(w.window);
     QQuickItem* input = w.item("ytChatInput");
     w.click("ytChatInput");
-    QTest::sendKeyEvent(QTest::Click, w.window, Qt::Key_unknown, QStringLiteral("虹🏳️‍🌈と👩🏽‍💻！"), {});
+    QTest::sendKeyEvent(
+        QTest::Click, w.window, Qt::Key_unknown, QStringLiteral("虹🏳️‍🌈と👩🏽‍💻！"), {});
     QCOMPARE(input->property("text").toString(), QStringLiteral("虹🏳️‍🌈と👩🏽‍💻！"));
 
     QQuickItem* editor = nullptr;
