@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Uses the player in a real window as a viewer would, for SECONDS (default 600): a 720p
 # video with sound under a storm of 20,000 comments in 60 s, read-out on, Space and the
-# arrow keys, clicks on the picture and the seek bar, resizes, full screen, and two
-# recordings, all driven with xdotool in a virtual display on a private sound server.
+# arrow keys, clicks on the picture and the seek bar, comments posted from the chat input,
+# resizes, full screen, and two recordings, all driven with xdotool in a virtual display on a private sound server.
 # Prints the resident memory every 10 s; fails when the player dies, exits with an
 # error, leaves a temporary file behind, or a take is missing or unreadable.
 # Usage: tools/soak-window.sh [SECONDS] [PROGRAM]   (PROGRAM: build/bin/lumaflux-radur;
@@ -118,7 +118,7 @@ while :; do
         take_ends=("${take_ends[@]:1}")
         stop_take && echo "soak: ${now} s, recording stopped" || echo "soak: ${now} s, recording did not stop"
     fi
-    case $((RANDOM % 12)) in
+    case $((RANDOM % 13)) in
         0 | 1 | 2) xdo key --window "$window" space ;;
         3) xdo key --window "$window" Right ;;
         4) xdo key --window "$window" Left ;;
@@ -129,6 +129,8 @@ while :; do
         9) normal_size; xdo mousemove --window "$window" 480 300; sleep 0.3; click 830 559 ;; # full screen
         10) xdo key --window "$window" Escape ;;
         11) sleep 1 ;;
+        12) normal_size; click 1080 673; xdo type --window "$window" "初見です🏳️‍🌈👍🏽 "; xdo key --window "$window" Return
+            click 480 300 ;; # a comment posted from the chat input; the picture takes the keys back
     esac
     sleep "0.$((RANDOM % 6))"
 done

@@ -2,7 +2,7 @@
 // of a dense file in one frame after a jump back, and a steady arrival of 50
 // lines a second with the list at its 500-line cap. Each call is timed on its
 // own; the median and the 95th percentile per call are reported as counters.
-#include "chat_feed.h"
+#include "chat/chat_feed.h"
 #include "chat_test_support.h"
 #include "per_call_timing.h"
 

@@ -1,8 +1,8 @@
 // Import (bytes to sorted store) and export of a 100,000-comment file.
-#include "comment_export.h"
 #include "comment_file_generator.h"
-#include "comment_import.h"
-#include "download_saver.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
+#include "comments/download_saver.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -5,9 +5,9 @@
 //  - agreement of the picture shown with the playback (sound) clock during playback.
 // The files are made on first use by the fixture writer and kept in $LUMAFLUX_BENCH_DIR
 // (default /tmp/lumaflux-bench).
+#include "media/media_frame_reader.h"
+#include "media/video_player.h"
 #include "media_fixtures.h"
-#include "media_frame_reader.h"
-#include "video_player.h"
 
 #include <QCoreApplication>
 #include <QDir>

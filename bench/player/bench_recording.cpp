@@ -1,6 +1,6 @@
 // The recording's cost: what the window's thread pays per captured picture (a copy),
 // and what the encoder's thread pays (conversion, VP8, muxing) at 720p and 1080p.
-#include "webm_writer.h"
+#include "recording/webm_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 //   crosses the picture, in one renderer.
 // Counters: median, 95th percentile and slowest frame; the process's peak
 // resident memory (run one benchmark per process to read it for that one).
-#include "comment_rules.h"
-#include "overlay_renderer.h"
+#include "comments/comment_rules.h"
+#include "render/overlay_renderer.h"
 
 #include <benchmark/benchmark.h>
 

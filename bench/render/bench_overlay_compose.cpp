@@ -3,8 +3,8 @@
 // with the heavier effects, the frame in which 200 comments appear at once, and
 // the frames of a storm of 100,000 comments at one instant.
 // Each benchmark reports the median and the 95th percentile of single frames.
-#include "comment_rules.h"
-#include "overlay_renderer.h"
+#include "comments/comment_rules.h"
+#include "render/overlay_renderer.h"
 
 #include <benchmark/benchmark.h>
 

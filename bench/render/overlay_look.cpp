@@ -2,10 +2,10 @@
 // every text effect, to look at the drawing:
 //   lumaflux-overlay-look COMMENTS.json OUTDIR --at SECONDS [--size WxH] [other snapshot options]
 // writes OUTDIR/style-<style>.png and OUTDIR/effect-<effect>.png.
-#include "comment_import.h"
-#include "snapshot.h"
-#include "snapshot_arguments.h"
-#include "text_effects.h"
+#include "comments/comment_import.h"
+#include "host/snapshot_arguments.h"
+#include "render/snapshot.h"
+#include "render/text_effects.h"
 
 #include <QDir>
 #include <QFile>

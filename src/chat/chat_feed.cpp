@@ -1,6 +1,6 @@
-#include "chat_feed.h"
+#include "chat/chat_feed.h"
 
-#include "slide_in.h"
+#include "chat/slide_in.h"
 
 #include <QColor>
 

@@ -4,9 +4,9 @@
 // back of more than 300 ms empties the list and rebuilds it up to the new
 // time. The list keeps the newest 500 lines and follows the bottom unless the
 // viewer has scrolled away, when a jump button offers the newest line instead.
-#include "chat_line.h"
-#include "comment_id_set.h"
-#include "comment_store.h"
+#include "chat/chat_line.h"
+#include "comments/comment_id_set.h"
+#include "comments/comment_store.h"
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>

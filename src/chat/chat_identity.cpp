@@ -1,6 +1,6 @@
-#include "chat_identity.h"
+#include "chat/chat_identity.h"
 
-#include "text_clusters.h"
+#include "comments/text_clusters.h"
 
 namespace lumaflux {
 

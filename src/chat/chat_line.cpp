@@ -1,6 +1,6 @@
-#include "chat_line.h"
+#include "chat/chat_line.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 namespace lumaflux {
 

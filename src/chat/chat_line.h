@@ -1,7 +1,7 @@
 #pragma once
 // One line of the live chat, with everything its view shows.
-#include "chat_identity.h"
-#include "comment.h"
+#include "chat/chat_identity.h"
+#include "comments/comment.h"
 
 #include <QString>
 

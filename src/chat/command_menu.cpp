@@ -1,4 +1,4 @@
-#include "command_menu.h"
+#include "chat/command_menu.h"
 
 #include <QVariantMap>
 

@@ -3,8 +3,8 @@
 // per category, written into the command field as the viewer clicks them.
 // The chips never read the field: text typed there by hand stays until the
 // next chip click replaces it.
-#include "command_words.h"
-#include "hook.h"
+#include "comments/command_words.h"
+#include "comments/hook.h"
 
 #include <QObject>
 #include <QStringList>

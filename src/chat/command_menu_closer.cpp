@@ -1,6 +1,6 @@
-#include "command_menu_closer.h"
+#include "chat/command_menu_closer.h"
 
-#include "command_menu.h"
+#include "chat/command_menu.h"
 
 #include <QMouseEvent>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "comment_post.h"
+#include "chat/comment_post.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The comment a viewer posts, built from the typed text and the posting
 // settings at the moment of posting.
-#include "comment_store.h"
+#include "comments/comment_store.h"
 
 #include <QString>
 #include <QStringList>

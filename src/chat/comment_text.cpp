@@ -1,4 +1,4 @@
-#include "comment_text.h"
+#include "chat/comment_text.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // always plain text, wrapped at word boundaries, emoji sequences drawn whole
 // from the colour face. Qt Quick's Text takes each character's face on its
 // own and breaks such sequences apart.
-#include "comment_text_layout.h"
+#include "chat/comment_text_layout.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "comment_text_layout.h"
+#include "chat/comment_text_layout.h"
 
-#include "emoji_sequences.h"
+#include "chat/emoji_sequences.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>

@@ -1,6 +1,6 @@
-#include "emoji_highlighter.h"
+#include "chat/emoji_highlighter.h"
 
-#include "emoji_sequences.h"
+#include "chat/emoji_sequences.h"
 
 namespace lumaflux {
 

@@ -1,6 +1,6 @@
-#include "emoji_sequences.h"
+#include "chat/emoji_sequences.h"
 
-#include "text_default_emoji.h"
+#include "emoji/text_default_emoji.h"
 
 #include <QFontDatabase>
 #include <QRawFont>

@@ -6,7 +6,7 @@
 // help the selector and a joiner after it come from a text face and the shaper
 // sees the sequence in pieces: "🏳️‍🌈" shows as a white flag and a rainbow.
 // Shaped with the colour face alone, each sequence becomes one picture.
-#include "colour_emoji_face.h"
+#include "emoji/colour_emoji_face.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "live_chat.h"
+#include "chat/live_chat.h"
 
-#include "command_menu_closer.h"
+#include "chat/command_menu_closer.h"
 
 #include <QDateTime>
 #include <QQuickWindow>

@@ -1,11 +1,11 @@
 #pragma once
 // The live chat of one window: the feed that follows playback, the command
 // menu, and posting the viewer's own comments.
-#include "chat_feed.h"
-#include "command_menu.h"
-#include "comment_library.h"
-#include "comment_post.h"
-#include "hook.h"
+#include "chat/chat_feed.h"
+#include "chat/command_menu.h"
+#include "chat/comment_post.h"
+#include "comments/comment_library.h"
+#include "comments/hook.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "slide_in.h"
+#include "chat/slide_in.h"
 
 #include <algorithm>
 #include <cmath>

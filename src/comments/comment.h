@@ -1,6 +1,6 @@
 #pragma once
 // One timed viewer comment.
-#include "comment_value.h"
+#include "comments/comment_value.h"
 
 #include <QStringView>
 

@@ -1,9 +1,9 @@
-#include "comment_export.h"
+#include "comments/comment_export.h"
 
-#include "comment_rules.h"
-#include "json_number.h"
-#include "json_writer.h"
-#include "text_codec.h"
+#include "comments/comment_rules.h"
+#include "comments/json_number.h"
+#include "comments/json_writer.h"
+#include "comments/text_codec.h"
 
 namespace lumaflux {
 

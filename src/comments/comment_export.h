@@ -1,7 +1,7 @@
 #pragma once
 // The two export files: "lumaflux.json" in the thread-list layout that the
 // import reads back, and "vexilo_comments.csv" for spreadsheets.
-#include "comment.h"
+#include "comments/comment.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "comment_id_set.h"
+#include "comments/comment_id_set.h"
 
 #include <QVarLengthArray>
 

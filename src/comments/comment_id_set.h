@@ -5,8 +5,8 @@
 // so the copies are packed into a pool rather than allocated one by one: an
 // entry costs its key's characters and a view of them, about half of what a
 // set of owned texts costs.
-#include "comment_value.h"
-#include "text_pool.h"
+#include "comments/comment_value.h"
+#include "comments/text_pool.h"
 
 #include <QSet>
 #include <QStringView>

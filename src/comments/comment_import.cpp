@@ -1,8 +1,8 @@
-#include "comment_import.h"
+#include "comments/comment_import.h"
 
-#include "json_cursor.h"
-#include "json_number.h"
-#include "text_codec.h"
+#include "comments/json_cursor.h"
+#include "comments/json_number.h"
+#include "comments/text_codec.h"
 
 #include <QDateTime>
 

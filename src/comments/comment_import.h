@@ -2,7 +2,7 @@
 // Reading a comment file (thread-list layout or a bare list) into comment
 // records. Pure and thread-safe: runs on a worker thread; the result is applied
 // to the store on the interface thread.
-#include "comment_store.h"
+#include "comments/comment_store.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "comment_library.h"
+#include "comments/comment_library.h"
 
-#include "download_saver.h"
-#include "local_path.h"
+#include "comments/download_saver.h"
+#include "comments/local_path.h"
 
 #include <QFile>
 #include <QPointer>

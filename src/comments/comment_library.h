@@ -2,9 +2,9 @@
 // The comment store together with the file actions that change or save it:
 // import (read and parsed on a worker thread, applied on the interface thread
 // in one step) and the two exports (saved by a worker into the download folder).
-#include "comment_export.h"
-#include "comment_import.h"
-#include "comment_store.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
+#include "comments/comment_store.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
-#include "json_number.h"
+#include "comments/json_number.h"
 
 #include <cmath>
 

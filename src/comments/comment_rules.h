@@ -1,7 +1,7 @@
 #pragma once
 // The pure rules every part of the player uses to reason about comments.
-#include "command_words.h"
-#include "comment.h"
+#include "comments/command_words.h"
+#include "comments/comment.h"
 
 #include <QString>
 #include <QStringView>

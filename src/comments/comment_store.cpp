@@ -1,4 +1,4 @@
-#include "comment_store.h"
+#include "comments/comment_store.h"
 
 #include <algorithm>
 #include <bit>

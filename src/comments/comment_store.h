@@ -2,8 +2,8 @@
 // The comment store: every comment of the running program in stable time
 // order, with a version counter that changes once per store change. Owned and
 // used by the interface thread only.
-#include "comment.h"
-#include "text_pool.h"
+#include "comments/comment.h"
+#include "comments/text_pool.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "comment_value.h"
+#include "comments/comment_value.h"
 
-#include "json_number.h"
-#include "json_writer.h"
-#include "text_pool.h"
+#include "comments/json_number.h"
+#include "comments/json_writer.h"
+#include "comments/text_pool.h"
 
 #include <QHash>
 

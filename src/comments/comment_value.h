@@ -2,7 +2,7 @@
 // A JSON value carried by a comment record (its id, "no", "postedAt" and the
 // elements of its command list), kept in the JSON kind it came in so that the
 // export writes it back unchanged. Texts and trees live in the store's pool.
-#include "json_value.h"
+#include "comments/json_value.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "download_saver.h"
+#include "comments/download_saver.h"
 
-#include "local_path.h"
-#include "output_rules.h"
-#include "part_file.h"
+#include "comments/local_path.h"
+#include "comments/output_rules.h"
+#include "comments/part_file.h"
 
 #include <QDir>
 #include <QFileInfo>

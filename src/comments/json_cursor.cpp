@@ -1,7 +1,7 @@
-#include "json_cursor.h"
+#include "comments/json_cursor.h"
 
-#include "json_number.h"
-#include "text_codec.h"
+#include "comments/json_number.h"
+#include "comments/text_codec.h"
 
 #include <QHash>
 

@@ -3,7 +3,7 @@
 // the comment-file reader. Strings are decoded to UTF-16 with ECMAScript
 // semantics: \u escapes may leave lone surrogates, malformed UTF-8 inside a
 // string becomes U+FFFD, and any non-ASCII byte outside a string is an error.
-#include "json_value.h"
+#include "comments/json_value.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "json_number.h"
+#include "comments/json_number.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "json_reader.h"
+#include "comments/json_reader.h"
 
-#include "json_cursor.h"
+#include "comments/json_cursor.h"
 
 namespace lumaflux {
 

@@ -2,7 +2,7 @@
 // Reads a whole JSON text (RFC 8259) with ECMAScript JSON.parse semantics:
 // any value at the top level, doubles with overflow to infinity, the last of
 // duplicate keys wins, lone surrogates kept.
-#include "json_value.h"
+#include "comments/json_value.h"
 
 #include <QByteArrayView>
 

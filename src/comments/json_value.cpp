@@ -1,4 +1,4 @@
-#include "json_value.h"
+#include "comments/json_value.h"
 
 namespace lumaflux {
 

@@ -1,7 +1,7 @@
-#include "json_writer.h"
+#include "comments/json_writer.h"
 
-#include "json_number.h"
-#include "text_codec.h"
+#include "comments/json_number.h"
+#include "comments/text_codec.h"
 
 #include <algorithm>
 #include <cstring>

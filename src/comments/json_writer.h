@@ -2,7 +2,7 @@
 // Writes JSON text byte for byte as ECMAScript JSON.stringify(value, null, 4):
 // 4-space indentation, [] and {} for empty containers, "key": value, LF line
 // breaks, no final line break, UTF-8 without a byte-order mark.
-#include "json_value.h"
+#include "comments/json_value.h"
 
 #include <QByteArray>
 

@@ -1,4 +1,4 @@
-#include "local_path.h"
+#include "comments/local_path.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "output_rules.h"
+#include "comments/output_rules.h"
 
-#include "local_path.h"
+#include "comments/local_path.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "part_file.h"
+#include "comments/part_file.h"
 
-#include "local_path.h"
-#include "output_rules.h"
+#include "comments/local_path.h"
+#include "comments/output_rules.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

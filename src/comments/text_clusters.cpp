@@ -1,4 +1,4 @@
-#include "text_clusters.h"
+#include "comments/text_clusters.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "text_codec.h"
+#include "comments/text_codec.h"
 
 namespace lumaflux {
 

@@ -1,6 +1,6 @@
-#include "text_pool.h"
+#include "comments/text_pool.h"
 
-#include "comment_value.h"
+#include "comments/comment_value.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // 100,000 comments would otherwise make half a million small allocations; the
 // pool packs them into large blocks whose addresses never move, so records can
 // hold plain views into it.
-#include "json_value.h"
+#include "comments/json_value.h"
 
 #include <QStringView>
 

@@ -1,4 +1,4 @@
-#include "colour_emoji_face.h"
+#include "emoji/colour_emoji_face.h"
 
 #include <QFont>
 #include <QFontDatabase>

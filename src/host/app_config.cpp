@@ -1,4 +1,4 @@
-#include "app_config.h"
+#include "host/app_config.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "app_resources.h"
+#include "host/app_resources.h"
 
 #include <QFontDatabase>
 

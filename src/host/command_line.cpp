@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "host/command_line.h"
 
-#include "command_words.h"
-#include "frame_options.h"
+#include "host/frame_options.h"
+#include "host/option_table.h"
 
 namespace lumaflux {
 

@@ -1,6 +1,6 @@
-#include "command_messages.h"
+#include "host/command_messages.h"
 
-#include "local_path.h"
+#include "comments/local_path.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,4 +1,4 @@
-#include "dialog_looks.h"
+#include "host/dialog_looks.h"
 
 #include <QColor>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "dpi_awareness.h"
+#include "host/dpi_awareness.h"
 
 #include <QtGlobal>
 

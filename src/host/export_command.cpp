@@ -1,13 +1,13 @@
-#include "export_command.h"
+#include "host/export_command.h"
 
-#include "command_line.h"
-#include "command_messages.h"
-#include "comment_export.h"
-#include "comment_import.h"
-#include "comment_store.h"
-#include "download_saver.h"
-#include "local_path.h"
-#include "output_rules.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
+#include "comments/comment_store.h"
+#include "comments/download_saver.h"
+#include "comments/local_path.h"
+#include "comments/output_rules.h"
+#include "host/command_line.h"
+#include "host/command_messages.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "frame_options.h"
+#include "host/frame_options.h"
 
-#include "text_effects.h"
+#include "render/text_effects.h"
 
 #include <QRegularExpression>
 #include <QStringList>

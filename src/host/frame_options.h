@@ -2,7 +2,7 @@
 // The options of the snapshot and the render command that say how frames are
 // composed: --size, --speed, --outline-width, --outline, --effect, --font,
 // --color and --force-color.
-#include "viewer_settings.h"
+#include "render/viewer_settings.h"
 
 #include <QSize>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "frame_stats.h"
+#include "host/frame_stats.h"
 
 #include <QQuickWindow>
 

@@ -1,22 +1,22 @@
 // Start-up order: the command line; the configuration, built on a worker thread
 // with an 8 MiB stack while this thread waits; then the window and its event
 // loop until the window closes.
-#include "app_config.h"
-#include "app_resources.h"
-#include "command_line.h"
-#include "command_messages.h"
-#include "download_saver.h"
-#include "dpi_awareness.h"
-#include "emoji_fallback.h"
-#include "export_command.h"
-#include "frame_stats.h"
-#include "keyboard_router.h"
-#include "local_path.h"
-#include "main_window.h"
-#include "player_session.h"
-#include "render_command.h"
-#include "scene_graph_choice.h"
-#include "snapshot_command.h"
+#include "comments/download_saver.h"
+#include "comments/local_path.h"
+#include "host/app_config.h"
+#include "host/app_resources.h"
+#include "host/command_line.h"
+#include "host/command_messages.h"
+#include "host/dpi_awareness.h"
+#include "host/export_command.h"
+#include "host/frame_stats.h"
+#include "host/main_window.h"
+#include "host/render_command.h"
+#include "host/scene_graph_choice.h"
+#include "host/snapshot_command.h"
+#include "player/keyboard_router.h"
+#include "player/player_session.h"
+#include "render/emoji_fallback.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "host/main_window.h"
 
-#include "app_resources.h"
-#include "dialog_looks.h"
-#include "emoji_fallback.h"
-#include "logo_image.h"
-#include "soft_looks.h"
+#include "host/app_resources.h"
+#include "host/dialog_looks.h"
+#include "player/logo_image.h"
+#include "player/soft_looks.h"
+#include "render/emoji_fallback.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app_config.h"
+#include "host/app_config.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -1,36 +1,23 @@
-#include "render_command.h"
+#include "host/render_command.h"
 
-#include "command_line.h"
-#include "command_messages.h"
-#include "command_words.h"
-#include "comment_store.h"
-#include "export_command.h"
-#include "frame_composer.h"
-#include "frame_feed.h"
-#include "frame_options.h"
-#include "local_path.h"
-#include "media_source.h"
-#include "movie_writer.h"
-#include "output_rules.h"
-#include "part_file.h"
-#include "snapshot.h"
+#include "comments/comment_store.h"
+#include "comments/local_path.h"
+#include "comments/output_rules.h"
+#include "comments/part_file.h"
+#include "host/command_line.h"
+#include "host/command_messages.h"
+#include "host/export_command.h"
+#include "host/frame_options.h"
+#include "host/option_table.h"
+#include "media/frame_feed.h"
+#include "recording/movie_render.h"
+#include "recording/movie_writer.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QRandomGenerator>
-#include <QThread>
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <deque>
-#include <limits>
-#include <mutex>
-#include <thread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -127,186 +114,7 @@ private:
     struct sigaction m_oldTerm { };
 };
 
-// The feed's pictures as the composer asks for them: times only go forward, so
-// "seek" steps on to the picture whose display span holds the time. The feed
-// converts them at the frame's size on its own thread; drawing copies rows.
-class FedPictures final : public PictureSource {
-public:
-    FedPictures(media::FrameFeed& feed, QSize frameSize) : m_feed(feed), m_frameSize(frameSize) { }
-    // The pictures fill the frame: the frame has the picture's shape, up to the rounding of its sides.
-    QSize naturalSize() const override { return m_frameSize; }
-    double duration() const override { return m_feed.duration(); }
-    // Lines the pictures up with the movie's frames (frameSeconds apart from
-    // `from` on). Taken at the frames' own times, a source whose pictures start
-    // later than its sound (WebM and Matroska files start them after the sound
-    // codec's delay) shows each picture up to a frame late. The pictures are
-    // taken instead on a grid through the first picture at or after `from`,
-    // moved by whole frames to within half a frame of `from`, when that is
-    // nearer than the picture shown at `from` itself; comments and sound keep
-    // the movie's own times.
-    void alignTo(double from, double frameSeconds)
-    {
-        if (m_current.image.isNull() && !pull(m_current))
-            return;
-        double first = m_current.seconds;
-        while (first < from - kTimeMargin) {
-            if (!m_haveNext)
-                m_haveNext = pull(m_next);
-            if (!m_haveNext)
-                return; // nothing from `from` on: nothing to line up with
-            first = m_next.seconds;
-            if (first >= from - kTimeMargin)
-                break;
-            m_current = std::move(m_next);
-            m_haveNext = false;
-        }
-        if (!std::isfinite(first))
-            return;
-        // How long the picture shown at `from` has been shown (none: forever late).
-        const bool shownAtFrom = m_current.seconds <= from + kTimeMargin && std::isfinite(m_current.seconds);
-        const double lateAtFrom = shownAtFrom ? from - m_current.seconds : std::numeric_limits<double>::infinity();
-        const double offset = std::remainder(first - from, frameSeconds);
-        if (std::abs(offset) < lateAtFrom - kTimeMargin)
-            m_offset = offset;
-    }
-    bool seek(double seconds) override
-    {
-        seconds += m_offset;
-        if (m_current.image.isNull() && !pull(m_current))
-            return false;
-        for (;;) {
-            if (!m_haveNext && !m_ended)
-                m_haveNext = pull(m_next);
-            if (!m_haveNext || media::startsAfter(m_next.seconds, seconds))
-                return true;
-            m_current = std::move(m_next);
-            m_haveNext = false;
-        }
-    }
-    void drawPicture(QImage& target, const QRect& rect) override
-    {
-        const QImage& picture = m_current.image;
-        if (picture.isNull())
-            return;
-        if (picture.size() == rect.size() && target.format() == picture.format() && target.rect().contains(rect)) {
-            const qsizetype bytes = qsizetype(rect.width()) * 4;
-            for (int y = 0; y < rect.height(); ++y)
-                std::memcpy(target.scanLine(rect.y() + y) + qsizetype(rect.x()) * 4, picture.constScanLine(y), bytes);
-            return;
-        }
-        QPainter painter(&target);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect, picture);
-    }
-    // The feed has no picture after the current one.
-    bool ended() const { return m_ended && !m_haveNext; }
-
-private:
-    static constexpr double kTimeMargin = 1e-4; // time-base rounding
-
-    bool pull(media::FrameFeed::Picture& picture)
-    {
-        if (m_ended)
-            return false;
-        if (!m_feed.next(picture)) {
-            m_ended = true;
-            return false;
-        }
-        return true;
-    }
-
-    media::FrameFeed& m_feed;
-    QSize m_frameSize;
-    media::FrameFeed::Picture m_current, m_next;
-    bool m_haveNext = false;
-    bool m_ended = false;
-    double m_offset = 0; // picture time minus movie time
-};
-
-// Composed pictures on their way to the encoder.
-class PictureQueue {
-public:
-    static constexpr size_t kCapacity = 4;
-
-    // False when the consumer has given up.
-    bool push(QImage picture)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] { return m_abandoned || m_items.size() < kCapacity; });
-        if (m_abandoned)
-            return false;
-        m_items.push_back(std::move(picture));
-        m_cv.notify_all();
-        return true;
-    }
-    // False once closed and empty.
-    bool pop(QImage& picture)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] { return m_closed || !m_items.empty(); });
-        if (m_items.empty())
-            return false;
-        picture = std::move(m_items.front());
-        m_items.pop_front();
-        m_cv.notify_all();
-        return true;
-    }
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-        m_cv.notify_all();
-    }
-    void abandon()
-    {
-        std::lock_guard lock(m_mutex);
-        m_abandoned = true;
-        m_items.clear();
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<QImage> m_items;
-    bool m_closed = false;
-    bool m_abandoned = false;
-};
-
-// What --fps means: the NTSC rates as people write them (29.97, 23.976, 59.94)
-// are the exact 1000/1001 fractions; anything else as given.
-AVRational frameRateFor(double fps)
-{
-    for (const int whole : {24, 30, 48, 60, 120, 240}) {
-        const double ntsc = whole * 1000.0 / 1001.0;
-        if (std::abs(fps - ntsc) < 0.006)
-            return AVRational{whole * 1000, 1001};
-    }
-    return av_d2q(fps, 1001000);
-}
-
-// Sides rounded once to an even number (4:2:0 pictures have even sides), the
-// nearest one that stays within `limit`.
-int evenSide(double exact, int limit)
-{
-    const int nearest = 2 * int(std::floor(exact / 2 + 0.5));
-    return std::max(2, std::min(nearest, limit & ~1));
-}
-
 } // namespace
-
-QSize movieFrameSize(QSize asked, QSize natural)
-{
-    if (natural.isEmpty())
-        return asked.isEmpty() ? QSize(1280, 720)
-                               : QSize(evenSide(asked.width(), asked.width()), evenSide(asked.height(), asked.height()));
-    const QSize box = !asked.isEmpty() ? asked : natural;
-    const double aspect = double(natural.width()) / natural.height();
-    if (aspect > double(box.width()) / box.height())
-        return QSize(evenSide(box.width(), box.width()), evenSide(box.width() / aspect, box.height()));
-    return QSize(evenSide(box.height() * aspect, box.width()), evenSide(box.height(), box.height()));
-}
 
 namespace {
 
@@ -372,8 +180,6 @@ int exitCodeFor(MovieWriter::Failure failure)
     }
     return kExitEncoderFailed;
 }
-
-// The permissions OUT gets: those of the file it replaces, or those a new file gets.
 
 } // namespace
 
@@ -479,29 +285,13 @@ int runRenderCommand(const QStringList& args)
         printError(QStringLiteral("cannot open %1: %2").arg(options.videoPath, feed.errorString()));
         return kExitIoError;
     }
-
-    // The span, the frame rate and the number of frames.
-    const double duration = feed.videoDuration();
-    const double end = options.to >= 0 ? std::min(options.to, duration) : duration;
-    if (std::isfinite(duration) && options.from >= duration) {
+    if (const double duration = feed.videoDuration(); std::isfinite(duration) && options.from >= duration) {
         printError(QStringLiteral("--from is at or past the end of the video (%1 s)").arg(duration));
         return kExitUsage;
     }
-    AVRational rate = feed.frameRate();
-    if (options.fps > 0)
-        rate = frameRateFor(options.fps);
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = AVRational{30, 1};
-    const double frameRate = av_q2d(rate);
-    const qint64 total = std::isfinite(end)
-        ? std::max<qint64>(1, qint64(std::ceil((end - options.from) * frameRate - 1e-3)))
-        : 0;
-
-    const QSize frameSize = movieFrameSize(options.size, feed.naturalSize());
-    FedPictures pictures(feed, frameSize);
-    FrameComposer composer(pictures, store, options.settings, frameSize);
-    feed.start(frameSize); // the picture fills the whole frame
-    pictures.alignTo(options.from, double(rate.den) / rate.num);
+    const recording::MovieSpan span = recording::movieSpan(feed, options.from, options.to, options.fps);
+    const QSize frameSize = recording::movieFrameSize(options.size, feed.naturalSize());
+    recording::MovieRender render(feed, store, options.settings, frameSize, span);
 
     // The file is written under a temporary name in the output's folder and
     // renamed into place once complete.
@@ -532,64 +322,25 @@ int runRenderCommand(const QStringList& args)
         stopSignals.done();
     };
 
-    recording::MovieOptions movie;
-    movie.container = container;
-    movie.size = composer.frameSize();
-    movie.rateNum = rate.num;
-    movie.rateDen = rate.den;
-    movie.crf = options.crf;
-    // Twice as many encoder threads as cores: x264's frame threads then keep
-    // every core busy while the composing thread waits for a picture.
-    movie.threads = std::clamp(2 * QThread::idealThreadCount(), 2, 16);
-    movie.soundSource = options.videoPath;
-    movie.soundFrom = options.from;
-    movie.endSeconds = total > 0 ? double(total) / frameRate : std::numeric_limits<double>::infinity();
     MovieWriter writer;
-    if (!writer.open(tempPath, movie)) {
+    if (!writer.open(tempPath, render.movieOptions(container, options.crf, options.videoPath))) {
         writer.abandon();
         removeTemp();
         printError(QStringLiteral("cannot write %1: %2").arg(options.outputPath, writer.error()));
         return exitCodeFor(writer.failure());
     }
 
-    // Three stages at once: the feed decodes ahead on its thread, this thread
-    // composes, the encoder thread converts and encodes (its encoders have
-    // threads of their own).
-    PictureQueue queue;
-    std::atomic<qint64> encoded{0};
-    std::atomic<bool> encoderFailed{false};
-    std::thread encoder([&] {
-        QImage picture;
-        while (queue.pop(picture)) {
-            if (!writer.writePicture(picture, encoded.load())) {
-                encoderFailed.store(true);
-                queue.abandon();
-                return;
-            }
-            encoded.fetch_add(1);
-        }
-    });
-
-    ProgressLine progress(total, frameRate);
-    qint64 composed = 0;
-    for (; total == 0 || composed < total; ++composed) {
-        if (stopSignals.stopRequested() || encoderFailed.load())
-            break;
-        const double t = options.from + double(composed) * rate.den / rate.num;
-        const QImage& frame = composer.composeAt(t);
-        if (total == 0 && pictures.ended() && composed > 0)
-            break; // an unknown length: the video has no more pictures
-        if (!queue.push(frame.copy()))
-            break;
-        stopSignals.frameToKeep();
-        progress.update(encoded.load());
-    }
-    queue.close();
-    encoder.join();
+    ProgressLine progress(span.total, span.frameRate());
+    recording::MovieRenderHooks hooks;
+    hooks.stopRequested = [&] { return stopSignals.stopRequested(); };
+    hooks.frameToKeep = [&] { stopSignals.frameToKeep(); };
+    hooks.progress = [&](qint64 encoded) { progress.update(encoded); };
+    bool encoderFailed = false;
+    const qint64 frames = render.run(writer, hooks, encoderFailed);
     const bool interrupted = stopSignals.stopRequested();
 
-    const qint64 frames = encoded.load();
-    if (encoderFailed.load() || (frames > 0 && !writer.finish(double(frames) / frameRate))) {
+    const double frameRate = span.frameRate();
+    if (encoderFailed || (frames > 0 && !writer.finish(double(frames) / frameRate))) {
         progress.end(frames);
         writer.abandon();
         removeTemp();

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "viewer_settings.h"
+#include "render/viewer_settings.h"
 
 namespace lumaflux {
 
@@ -30,12 +30,6 @@ struct RenderOptions {
 RenderOptions parseRenderArguments(const QStringList& args);
 
 QString renderUsage();
-
-// The movie's frame size: the picture's shape (its natural size, with the
-// sample aspect ratio and rotation applied) fitted into `asked` (or into the
-// natural size itself), each side rounded once to the nearest even number
-// within that box. The picture fills the frame.
-QSize movieFrameSize(QSize asked, QSize natural);
 
 // One progress report: "41% 123/300 frames, 57.2 fps, 1.91x real time, 0:03 left".
 // total 0: the length is not known (no percent, no time left).

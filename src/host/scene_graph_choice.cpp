@@ -1,4 +1,4 @@
-#include "scene_graph_choice.h"
+#include "host/scene_graph_choice.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

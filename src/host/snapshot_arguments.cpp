@@ -1,7 +1,7 @@
-#include "snapshot_arguments.h"
+#include "host/snapshot_arguments.h"
 
-#include "command_words.h"
-#include "frame_options.h"
+#include "host/frame_options.h"
+#include "host/option_table.h"
 
 namespace lumaflux {
 

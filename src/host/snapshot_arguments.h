@@ -3,7 +3,7 @@
 //   snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]
 //            [--outline-width N] [--outline STYLE] [--effect EFFECT]
 //            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png|FRAME.jpg
-#include "viewer_settings.h"
+#include "render/viewer_settings.h"
 
 #include <QSize>
 #include <QString>

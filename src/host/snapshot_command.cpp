@@ -1,13 +1,13 @@
-#include "snapshot_command.h"
+#include "host/snapshot_command.h"
 
-#include "command_line.h"
-#include "command_messages.h"
-#include "comment_store.h"
-#include "download_saver.h"
-#include "export_command.h"
-#include "media_frame_reader.h"
-#include "snapshot.h"
-#include "snapshot_arguments.h"
+#include "comments/comment_store.h"
+#include "comments/download_saver.h"
+#include "host/command_line.h"
+#include "host/command_messages.h"
+#include "host/export_command.h"
+#include "host/snapshot_arguments.h"
+#include "media/media_frame_reader.h"
+#include "render/snapshot.h"
 
 #include <QBuffer>
 #include <QImageWriter>

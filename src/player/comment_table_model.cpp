@@ -1,7 +1,7 @@
-#include "comment_table_model.h"
+#include "player/comment_table_model.h"
 
-#include "comment_rules.h"
-#include "search_text.h"
+#include "comments/comment_rules.h"
+#include "player/search_text.h"
 
 namespace lumaflux {
 

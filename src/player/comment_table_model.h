@@ -2,7 +2,7 @@
 // The comment table of the title screen: the store's records whose body or user
 // id contains the search text (lower-cased on both sides), in store order; the
 // first 300 of them as rows; and the header's two counts.
-#include "comment_store.h"
+#include "comments/comment_store.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,6 +1,6 @@
-#include "emoji_face.h"
+#include "player/emoji_face.h"
 
-#include "colour_emoji_face.h"
+#include "emoji/colour_emoji_face.h"
 
 namespace lumaflux {
 

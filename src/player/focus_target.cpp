@@ -1,4 +1,4 @@
-#include "focus_target.h"
+#include "player/focus_target.h"
 
 namespace lumaflux {
 

@@ -1,7 +1,7 @@
-#include "glass_patch.h"
+#include "player/glass_patch.h"
 
-#include "picture_node.h"
-#include "soft_looks.h"
+#include "player/picture_node.h"
+#include "player/soft_looks.h"
 
 #include <QPainter>
 #include <QPainterPath>

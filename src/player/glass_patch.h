@@ -4,7 +4,7 @@
 // computed on the CPU from the overlay surface whenever a new picture is
 // presented while the pane can be seen, so it looks the same with or without a
 // graphics card; a pane the size of a button costs a fraction of a millisecond.
-#include "overlay_item.h"
+#include "render/overlay_item.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "keyboard_router.h"
+#include "player/keyboard_router.h"
 
-#include "stage_controller.h"
+#include "player/stage_controller.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

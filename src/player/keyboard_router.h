@@ -1,7 +1,7 @@
 #pragma once
 // Window-wide keyboard shortcuts: every key of the window passes here first,
 // with the focused control described for the rules of the stage.
-#include "focus_target.h"
+#include "player/focus_target.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "logo_image.h"
+#include "player/logo_image.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The overlay item, which the renderer's library defines without Qt Quick's
 // type registration, as the QML type OverlayItem of the player's views.
-#include "overlay_item.h"
+#include "render/overlay_item.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,7 +1,7 @@
-#include "page_blur.h"
+#include "player/page_blur.h"
 
-#include "picture_node.h"
-#include "soft_looks.h"
+#include "player/picture_node.h"
+#include "player/soft_looks.h"
 
 #include <QQuickWindow>
 

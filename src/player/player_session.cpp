@@ -1,6 +1,6 @@
-#include "player_session.h"
+#include "player/player_session.h"
 
-#include "local_path.h"
+#include "comments/local_path.h"
 
 #include <QDir>
 #include <QFileInfo>

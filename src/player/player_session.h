@@ -2,24 +2,24 @@
 // Everything one window of the player shows and changes: the comment library
 // with its table, the viewer settings, the title screen's visibility, and the
 // messages and notices of the file actions. Views bind to it.
-#include "comment_library.h"
-#include "comment_table_model.h"
-#include "live_chat.h"
-#include "monotonic_clock.h"
-#include "overlay_renderer.h"
-#include "recorder.h"
-#include "settings_controller.h"
-#include "speech_reader.h"
-#include "stage_controller.h"
-#include "video_playback_media.h"
-#include "video_player.h"
-#include "video_stage_media.h"
+#include "chat/live_chat.h"
+#include "comments/comment_library.h"
+#include "media/video_player.h"
+#include "player/comment_table_model.h"
+#include "player/recorder.h"
+#include "player/settings_controller.h"
+#include "player/stage_controller.h"
+#include "player/video_playback_media.h"
+#include "player/video_stage_media.h"
+#include "render/monotonic_clock.h"
+#include "render/overlay_renderer.h"
+#include "speech/speech_reader.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 
-#include "overlay_item.h"
+#include "render/overlay_item.h"
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 

@@ -1,10 +1,10 @@
-#include "recorder.h"
+#include "player/recorder.h"
 
-#include "download_saver.h"
-#include "media_sound_capture.h"
-#include "microphone_capture.h"
-#include "take_encoder.h"
-#include "video_player.h"
+#include "comments/download_saver.h"
+#include "media/video_player.h"
+#include "recording/media_sound_capture.h"
+#include "recording/microphone_capture.h"
+#include "recording/take_encoder.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

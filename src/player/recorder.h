@@ -3,9 +3,9 @@
 // the start (surface, media sound, microphone, encoder, the resets for a clean
 // take, rewind-and-play) and the stop (finish the file, offer it as a download).
 // Every take has its own encoder, microphone and captures, released at its stop.
-#include "hook.h"
-#include "take_clock.h"
-#include "webm_writer.h"
+#include "comments/hook.h"
+#include "recording/take_clock.h"
+#include "recording/webm_writer.h"
 
 #include <QImage>
 #include <QObject>

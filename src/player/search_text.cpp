@@ -1,4 +1,4 @@
-#include "search_text.h"
+#include "player/search_text.h"
 
 #include <unicode/ustring.h>
 

@@ -1,4 +1,4 @@
-#include "settings_controller.h"
+#include "player/settings_controller.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // The viewer settings of the title screen: every control's value (kept in one
 // ViewerSettings value, with its ranges), the live read-outs, the preview line,
 // and font-file loading. Nothing is saved: each start begins from the defaults.
-#include "viewer_settings.h"
+#include "render/viewer_settings.h"
 
 #include <QObject>
 #include <QString>

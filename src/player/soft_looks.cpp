@@ -1,6 +1,6 @@
-#include "soft_looks.h"
+#include "player/soft_looks.h"
 
-#include "gaussian_blur.h"
+#include "render/gaussian_blur.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "stage_controller.h"
+#include "player/stage_controller.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 #include <algorithm>
 #include <cmath>

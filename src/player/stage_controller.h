@@ -3,9 +3,9 @@
 // keyboard shortcuts, the seek bar and its read-outs, full screen with theater
 // mode, and the auto-hiding control bar and cursor. The views bind to its
 // properties and call its functions; the logic lives here.
-#include "focus_target.h"
-#include "hook.h"
-#include "stage_media.h"
+#include "comments/hook.h"
+#include "player/focus_target.h"
+#include "player/stage_media.h"
 
 #include <QObject>
 #include <QPointF>

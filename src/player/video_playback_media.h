@@ -1,7 +1,7 @@
 #pragma once
 // The overlay renderer's view of the media player.
-#include "playback_media.h"
-#include "video_player.h"
+#include "media/video_player.h"
+#include "render/playback_media.h"
 
 #include <cstddef>
 #include <iterator>

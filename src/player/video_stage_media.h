@@ -1,7 +1,7 @@
 #pragma once
 // The stage's view of the media player.
-#include "stage_media.h"
-#include "video_player.h"
+#include "media/video_player.h"
+#include "player/stage_media.h"
 
 namespace lumaflux {
 

@@ -1,7 +1,7 @@
-#include "colour_glyphs.h"
+#include "render/colour_glyphs.h"
 
-#include "colour_emoji_face.h"
-#include "text_default_emoji.h"
+#include "emoji/colour_emoji_face.h"
+#include "emoji/text_default_emoji.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

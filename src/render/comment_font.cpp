@@ -1,6 +1,6 @@
-#include "comment_font.h"
+#include "render/comment_font.h"
 
-#include "colour_glyphs.h"
+#include "render/colour_glyphs.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "comment_painter.h"
+#include "render/comment_painter.h"
 
-#include "frame_geometry.h"
-#include "look_painter.h"
-#include "pixel_blend.h"
+#include "render/frame_geometry.h"
+#include "render/look_painter.h"
+#include "render/pixel_blend.h"
 
 #include <QElapsedTimer>
 #include <QTextBoundaryFinder>

@@ -2,12 +2,12 @@
 // Draws one comment onto the overlay: from cached sprites (the normal way) or
 // by stroking and filling glyph paths directly (the exact way the sprites are
 // made with, used where a sprite cannot reproduce the look).
-#include "glyph_strip.h"
-#include "heap_release.h"
-#include "sprite_builder.h"
-#include "sprite_cache.h"
-#include "sprite_compositor.h"
-#include "text_look.h"
+#include "render/glyph_strip.h"
+#include "render/heap_release.h"
+#include "render/sprite_builder.h"
+#include "render/sprite_cache.h"
+#include "render/sprite_compositor.h"
+#include "render/text_look.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "comment_pass.h"
+#include "render/comment_pass.h"
 
-#include "colour_glyphs.h"
-#include "comment_rules.h"
-#include "text_clusters.h"
+#include "comments/comment_rules.h"
+#include "comments/text_clusters.h"
+#include "render/colour_glyphs.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>

@@ -1,16 +1,16 @@
 #pragma once
 // The per-frame pass over the comments that can be on screen: speech trigger,
 // visibility, style and size, measured width, lane, position, effects, drawing.
-#include "comment.h"
-#include "comment_font.h"
-#include "comment_painter.h"
-#include "comment_piles.h"
-#include "frame_geometry.h"
-#include "lane_allocator.h"
-#include "speech_trigger.h"
-#include "text_effects.h"
-#include "text_look.h"
-#include "viewer_settings.h"
+#include "comments/comment.h"
+#include "render/comment_font.h"
+#include "render/comment_painter.h"
+#include "render/comment_piles.h"
+#include "render/frame_geometry.h"
+#include "render/lane_allocator.h"
+#include "render/speech_trigger.h"
+#include "render/text_effects.h"
+#include "render/text_look.h"
+#include "render/viewer_settings.h"
 
 #include <QPainter>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "comment_piles.h"
+#include "render/comment_piles.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 namespace lumaflux {
 

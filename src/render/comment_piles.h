@@ -4,8 +4,8 @@
 // lane hands on. Such a pile shows only its newest PILE_DEPTH comments, the
 // ones drawn last; the comments under them are left out: neither measured nor
 // drawn, so a pile costs no more than PILE_DEPTH comments each frame.
-#include "comment.h"
-#include "frame_throttle.h"
+#include "comments/comment.h"
+#include "render/frame_throttle.h"
 
 #include <span>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "emoji_fallback.h"
+#include "render/emoji_fallback.h"
 
 #ifdef LUMAFLUX_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>

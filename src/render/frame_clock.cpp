@@ -1,6 +1,6 @@
-#include "frame_clock.h"
+#include "render/frame_clock.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 #include <algorithm>
 #include <cmath>

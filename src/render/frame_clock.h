@@ -4,8 +4,8 @@
 // otherwise, and an extension clock that runs on in real time after the media
 // has ended while comments are due. (The media engine's own clock, which
 // decoding and sound follow, is its MediaClock.)
-#include "comment.h"
-#include "playback_media.h"
+#include "comments/comment.h"
+#include "render/playback_media.h"
 
 #include <optional>
 #include <span>

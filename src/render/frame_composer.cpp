@@ -1,9 +1,9 @@
-#include "frame_composer.h"
+#include "render/frame_composer.h"
 
-#include "frame_throttle.h"
-#include "monotonic_clock.h"
-#include "overlay_renderer.h"
-#include "playback_media.h"
+#include "render/frame_throttle.h"
+#include "render/monotonic_clock.h"
+#include "render/overlay_renderer.h"
+#include "render/playback_media.h"
 
 #include <limits>
 

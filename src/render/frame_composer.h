@@ -5,8 +5,8 @@
 // come into view, so that a frame at any moment shows the same lanes as the
 // window would. The snapshot composes one frame with it, the render command one
 // per frame of the output.
-#include "comment_store.h"
-#include "viewer_settings.h"
+#include "comments/comment_store.h"
+#include "render/viewer_settings.h"
 
 #include <QImage>
 #include <QRect>

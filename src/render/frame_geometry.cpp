@@ -1,4 +1,4 @@
-#include "frame_geometry.h"
+#include "render/frame_geometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gaussian_blur.h"
+#include "render/gaussian_blur.h"
 
 #include <algorithm>
 #include <cmath>

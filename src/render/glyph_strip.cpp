@@ -1,6 +1,6 @@
-#include "glyph_strip.h"
+#include "render/glyph_strip.h"
 
-#include "look_painter.h"
+#include "render/look_painter.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -4,7 +4,7 @@
 // the text's length. The text is shaped in chunks of a few hundred code units
 // (Qt's layout of one line slows down with the square of its length); a chunk
 // ends after a space where one is near, else between grapheme clusters.
-#include "colour_glyphs.h"
+#include "render/colour_glyphs.h"
 
 #include <QFont>
 #include <QHash>

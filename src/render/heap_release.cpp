@@ -1,4 +1,4 @@
-#include "heap_release.h"
+#include "render/heap_release.h"
 
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 

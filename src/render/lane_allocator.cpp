@@ -1,6 +1,6 @@
-#include "lane_allocator.h"
+#include "render/lane_allocator.h"
 
-#include "colour_glyphs.h"
+#include "render/colour_glyphs.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Gives each comment a lane the first time it is drawn. Keeps, per lane, a copy
 // of what it needs of the comment placed there last.
-#include "frame_geometry.h"
+#include "render/frame_geometry.h"
 
 #include <QFont>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "look_painter.h"
+#include "render/look_painter.h"
 
-#include "gaussian_blur.h"
+#include "render/gaussian_blur.h"
 
 #include <QPainterPathStroker>
 

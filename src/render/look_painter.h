@@ -2,8 +2,8 @@
 // Paints glyph outlines with a text look: each outline pass, then the fill,
 // every one of them casting the look's shadow first. This is the exact (slow)
 // way; sprites are made with it and then reused.
-#include "colour_glyphs.h"
-#include "text_look.h"
+#include "render/colour_glyphs.h"
+#include "render/text_look.h"
 
 #include <QBrush>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "overlay_item.h"
+#include "render/overlay_item.h"
 
-#include "monotonic_clock.h"
-#include "overlay_renderer.h"
+#include "render/monotonic_clock.h"
+#include "render/overlay_renderer.h"
 
 #include <QPainter>
 #include <QQuickWindow>

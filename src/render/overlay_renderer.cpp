@@ -1,6 +1,6 @@
-#include "overlay_renderer.h"
+#include "render/overlay_renderer.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 #include <QPainter>
 

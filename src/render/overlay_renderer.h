@@ -1,15 +1,15 @@
 #pragma once
 // The frame loop: throttled display refreshes compose the overlay surface from
 // the video picture and the comments at the frame clock's frame time.
-#include "comment_pass.h"
-#include "comment_store.h"
-#include "frame_clock.h"
-#include "frame_throttle.h"
-#include "hook.h"
-#include "monotonic_clock.h"
-#include "overlay_surface.h"
-#include "playback_media.h"
-#include "viewer_settings.h"
+#include "comments/comment_store.h"
+#include "comments/hook.h"
+#include "render/comment_pass.h"
+#include "render/frame_clock.h"
+#include "render/frame_throttle.h"
+#include "render/monotonic_clock.h"
+#include "render/overlay_surface.h"
+#include "render/playback_media.h"
+#include "render/viewer_settings.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "overlay_surface.h"
+#include "render/overlay_surface.h"
 
-#include "frame_geometry.h"
+#include "render/frame_geometry.h"
 
 namespace lumaflux {
 

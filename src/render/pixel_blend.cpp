@@ -1,4 +1,4 @@
-#include "pixel_blend.h"
+#include "render/pixel_blend.h"
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
-#include "snapshot.h"
+#include "render/snapshot.h"
 
-#include "frame_clock.h"
+#include "render/frame_clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // The headless snapshot: the composed overlay frame (picture and comments) at a
 // moment of a video, as the frame loop would draw it after playing from the
 // start.
-#include "comment_store.h"
-#include "frame_composer.h"
-#include "viewer_settings.h"
+#include "comments/comment_store.h"
+#include "render/frame_composer.h"
+#include "render/viewer_settings.h"
 
 #include <QImage>
 #include <QSize>

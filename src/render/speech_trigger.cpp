@@ -1,6 +1,6 @@
-#include "speech_trigger.h"
+#include "render/speech_trigger.h"
 
-#include "comment_rules.h"
+#include "comments/comment_rules.h"
 
 #include <algorithm>
 

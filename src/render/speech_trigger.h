@@ -1,8 +1,8 @@
 #pragma once
 // Hands each comment to speech once, when playback is within its first 150 ms.
-#include "comment.h"
-#include "comment_id_set.h"
-#include "hook.h"
+#include "comments/comment.h"
+#include "comments/comment_id_set.h"
+#include "comments/hook.h"
 
 #include <QStringView>
 

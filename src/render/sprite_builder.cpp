@@ -1,9 +1,9 @@
-#include "sprite_builder.h"
+#include "render/sprite_builder.h"
 
-#include "colour_glyphs.h"
-#include "gaussian_blur.h"
-#include "look_painter.h"
-#include "pixel_blend.h"
+#include "render/colour_glyphs.h"
+#include "render/gaussian_blur.h"
+#include "render/look_painter.h"
+#include "render/pixel_blend.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>

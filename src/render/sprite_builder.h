@@ -3,9 +3,9 @@
 // piece of a long text's sprite, made from the glyphs that reach into the
 // piece alone. Qt fills a path in time that grows with the square of its
 // width, so a long text is only ever outlined piece by piece.
-#include "glyph_strip.h"
-#include "sprite_cache.h"
-#include "text_look.h"
+#include "render/glyph_strip.h"
+#include "render/sprite_cache.h"
+#include "render/text_look.h"
 
 #include <QFont>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "sprite_cache.h"
+#include "render/sprite_cache.h"
 
 namespace lumaflux {
 

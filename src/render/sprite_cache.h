@@ -1,7 +1,7 @@
 #pragma once
 // Rasterised comment looks, kept in a least-recently-used cache bounded in bytes.
-#include "sprite_coverage.h"
-#include "text_look.h"
+#include "render/sprite_coverage.h"
+#include "render/text_look.h"
 
 #include <QHash>
 #include <QImage>

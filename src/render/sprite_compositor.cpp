@@ -1,6 +1,6 @@
-#include "sprite_compositor.h"
+#include "render/sprite_compositor.h"
 
-#include "pixel_blend.h"
+#include "render/pixel_blend.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,7 +4,7 @@
 // covers, and blends only the rest. In a comment storm most of each comment is
 // hidden behind newer ones, so most of the blending never happens; the frame
 // comes out the same as drawing every sprite in order.
-#include "sprite_cache.h"
+#include "render/sprite_cache.h"
 
 #include <QPainter>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "sprite_coverage.h"
+#include "render/sprite_coverage.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
-#include "text_effects.h"
+#include "render/text_effects.h"
 
-#include "json_number.h"
+#include "comments/json_number.h"
 
 #include <algorithm>
 #include <array>

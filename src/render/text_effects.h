@@ -1,7 +1,7 @@
 #pragma once
 // The animated text effects: pure functions of a comment's elapsed display
 // time, the frame's geometry and a hash of the comment's id.
-#include "comment.h"
+#include "comments/comment.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -1,6 +1,6 @@
-#include "text_look.h"
+#include "render/text_look.h"
 
-#include "frame_geometry.h"
+#include "render/frame_geometry.h"
 
 namespace lumaflux {
 

@@ -1,4 +1,4 @@
-#include "viewer_settings.h"
+#include "render/viewer_settings.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // The viewer's settings: one value with every setting's start value. The
 // title screen's controller edits it; the renderer reads it once per frame.
 // Choices are kept as enums, parsed once when they are written.
-#include "comment_rules.h"
-#include "text_effects.h"
-#include "text_look.h"
+#include "comments/comment_rules.h"
+#include "render/text_effects.h"
+#include "render/text_look.h"
 
 #include <QString>
 

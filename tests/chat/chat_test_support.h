@@ -1,6 +1,6 @@
 #pragma once
 // Comment stores for the chat's tests.
-#include "comment_store.h"
+#include "comments/comment_store.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The chat feed as the frame loop drives it: batches, jumps back, the cap,
 // duplicate ids, store changes, the name mode, and sticking to the bottom.
-#include "chat_feed.h"
+#include "chat/chat_feed.h"
+#include "chat/slide_in.h"
 #include "chat_test_support.h"
-#include "slide_in.h"
 
 #include <QColor>
 #include <QSignalSpy>

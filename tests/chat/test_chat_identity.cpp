@@ -1,7 +1,7 @@
 // Chat identities: normalized ids, the UTF-16 hash, avatar colour and letter,
 // made-up names and the cut of long names, checked against worked values.
-#include "chat_identity.h"
-#include "chat_line.h"
+#include "chat/chat_identity.h"
+#include "chat/chat_line.h"
 
 #include <QTest>
 

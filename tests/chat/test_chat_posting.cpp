@@ -1,8 +1,8 @@
 // Posting a comment and the command menu: the posted record, trimming, the
 // command field, the store order, the chat line and the read-out, and the
 // chips that write the command field.
+#include "chat/live_chat.h"
 #include "chat_test_support.h"
-#include "live_chat.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 // bottom, the jump button, plain-text lines with badges, posting with Enter,
 // and the command menu's opening and closing clicks.
 #include "chat_test_support.h"
-#include "colour_emoji_face.h"
+#include "emoji/colour_emoji_face.h"
 #include "open_window.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Comment text as the chat and the title screen show it: emoji sequences
 // found and shaped whole from the colour face, wrapping at word boundaries,
 // the first line after a name, and plain text.
-#include "comment_text_layout.h"
-#include "emoji_sequences.h"
+#include "chat/comment_text_layout.h"
+#include "chat/emoji_sequences.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

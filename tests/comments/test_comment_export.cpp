@@ -1,6 +1,6 @@
 // The export files byte for byte, and export-then-import giving the same comments.
-#include "comment_export.h"
-#include "comment_import.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
 
 #include <QTest>
 

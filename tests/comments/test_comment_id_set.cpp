@@ -1,7 +1,7 @@
 // The id sets of the chat and the read-out: ids told apart by kind and value,
 // kept after the comments they came from are gone, and packed.
-#include "comment_id_set.h"
-#include "text_pool.h"
+#include "comments/comment_id_set.h"
+#include "comments/text_pool.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Importing comment files: layouts, the field mapping with its "given" rule,
 // refusals, ordering, and what the records carry.
-#include "comment_export.h"
-#include "comment_import.h"
-#include "json_cursor.h"
-#include "json_writer.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
+#include "comments/json_cursor.h"
+#include "comments/json_writer.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The import applied in one step on the interface thread, refusals keeping the
 // previous state, and the downloads saved under their names.
-#include "comment_library.h"
-#include "download_saver.h"
+#include "comments/comment_library.h"
+#include "comments/download_saver.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Display duration, command words, position search and time text.
-#include "comment_rules.h"
-#include "comment_store.h"
+#include "comments/comment_rules.h"
+#include "comments/comment_store.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Store changes: replace-all and add-one keep stable time order and bump the version once.
-#include "comment_id_set.h"
-#include "comment_import.h"
-#include "comment_store.h"
+#include "comments/comment_id_set.h"
+#include "comments/comment_import.h"
+#include "comments/comment_store.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The JSON reader and writer against the behaviour of ECMAScript JSON.parse and
 // JSON.stringify(value, null, 4).
-#include "json_number.h"
-#include "json_reader.h"
-#include "json_writer.h"
-#include "text_codec.h"
+#include "comments/json_number.h"
+#include "comments/json_reader.h"
+#include "comments/json_writer.h"
+#include "comments/text_codec.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // File names as bytes: every name survives the way into a text and back, and
 // the files it names are opened, not others.
-#include "local_path.h"
+#include "comments/local_path.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // carries the writer's process, a replaced file keeps its permissions, a
 // symbolic link stays a link, a taken name is kept when asked, and a failure
 // leaves nothing behind.
-#include "part_file.h"
+#include "comments/part_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

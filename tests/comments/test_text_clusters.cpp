@@ -1,6 +1,6 @@
 // Cuts in code units moved so that no character a reader sees is split:
 // emoji with skin tones, ZWJ families, flags, selectors and combining marks.
-#include "text_clusters.h"
+#include "comments/text_clusters.h"
 
 #include <QTest>
 

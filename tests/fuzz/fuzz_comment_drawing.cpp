@@ -7,8 +7,8 @@
 // byte 2 how often the text repeats (2 to the power of its low five bits, up
 // to kMaxUnits code units); the rest the text as UTF-16 code units, little
 // end first, taken as they are: lone surrogates, controls, combining marks.
-#include "comment_pass.h"
-#include "comment_store.h"
+#include "comments/comment_store.h"
+#include "render/comment_pass.h"
 
 #include <QGuiApplication>
 #include <QImage>

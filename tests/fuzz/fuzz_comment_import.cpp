@@ -1,9 +1,9 @@
 // Any bytes through the JSON reader and the comment import: no crash, no
 // sanitizer finding, and what is read can be written and read back the same.
-#include "comment_export.h"
-#include "comment_import.h"
-#include "json_reader.h"
-#include "json_writer.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
+#include "comments/json_reader.h"
+#include "comments/json_writer.h"
 
 #include <cstdlib>
 

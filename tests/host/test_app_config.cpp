@@ -1,5 +1,5 @@
 // The configuration and the large-stack thread it is built on.
-#include "app_config.h"
+#include "host/app_config.h"
 
 #include <QTest>
 #include <QThread>

@@ -1,9 +1,10 @@
 // The command line's forms and its errors.
-#include "command_line.h"
-#include "command_words.h"
-#include "render_command.h"
-#include "snapshot_arguments.h"
-#include "text_effects.h"
+#include "host/command_line.h"
+#include "host/option_table.h"
+#include "host/render_command.h"
+#include "host/snapshot_arguments.h"
+#include "recording/movie_render.h"
+#include "render/text_effects.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -226,7 +227,7 @@ void TestCommandLine::movieFrameSizes()
 {
     QFETCH(QSize, asked);
     QFETCH(QSize, natural);
-    QTEST(movieFrameSize(asked, natural), "frame");
+    QTEST(recording::movieFrameSize(asked, natural), "frame");
 }
 
 void TestCommandLine::helpListsTheEffects()

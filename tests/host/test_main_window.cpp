@@ -1,7 +1,7 @@
 // The window as the configuration asks for it.
-#include "app_config.h"
-#include "main_window.h"
-#include "player_session.h"
+#include "host/app_config.h"
+#include "host/main_window.h"
+#include "player/player_session.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The program as users start it: the headless export and the window's exit status.
-#include "comment_export.h"
-#include "comment_import.h"
+#include "comments/comment_export.h"
+#include "comments/comment_import.h"
 #include "media_fixtures.h"
 
 #include <QColor>

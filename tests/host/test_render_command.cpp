@@ -1,8 +1,8 @@
 // The headless render as users start it: the files it writes (read back with
 // ffprobe, ffmpeg and the program's own frame reader), its sound, its stop on
 // Ctrl+C and its exit statuses.
+#include "media/media_frame_reader.h"
 #include "media_fixtures.h"
-#include "media_frame_reader.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Which scene graph draws the window: software where OpenGL is only a software
 // rasteriser, the graphics card otherwise, and the overrides in their order.
-#include "scene_graph_choice.h"
+#include "host/scene_graph_choice.h"
 
 #include <QTest>
 

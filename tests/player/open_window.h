@@ -1,9 +1,9 @@
 #pragma once
 // The program's real window, offscreen, over a session of its own.
-#include "app_config.h"
-#include "keyboard_router.h"
-#include "main_window.h"
-#include "player_session.h"
+#include "host/app_config.h"
+#include "host/main_window.h"
+#include "player/keyboard_router.h"
+#include "player/player_session.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -1,8 +1,8 @@
 // The frosted panes over the picture and the title screen's blurred page, as
 // they show in a window: what they read, how they blur, when they refresh.
-#include "glass_patch.h"
-#include "overlay_item.h"
-#include "page_blur.h"
+#include "player/glass_patch.h"
+#include "player/page_blur.h"
+#include "render/overlay_item.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The logo as the header and the title card show it: scaled, inverted, with
 // a glow around it, and no image at all for a broken file or id.
-#include "logo_image.h"
+#include "player/logo_image.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Reading aloud through the player's session, over a fake engine: a comment
 // the frame loop reaches is read once, a seek back does not read it again, an
 // import does; a posted comment is read once, by the post and not the frames.
-#include "player_session.h"
+#include "player/player_session.h"
 
 #include "media_fixtures.h"
 

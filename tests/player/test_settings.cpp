@@ -1,5 +1,5 @@
 // The viewer settings: defaults, ranges, read-outs, preview and font files.
-#include "settings_controller.h"
+#include "player/settings_controller.h"
 
 #include <QDirIterator>
 #include <QFont>

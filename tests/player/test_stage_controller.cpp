@@ -1,6 +1,6 @@
 // The stage's rules: keys, play toggling, skipping, the seek bar, full screen
 // and the auto-hiding control bar and cursor.
-#include "stage_controller.h"
+#include "player/stage_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

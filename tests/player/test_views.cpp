@@ -1,11 +1,11 @@
 // The real views, offscreen: layout widths, theater mode, the title screen's
 // triggers, the font items, the message box, row jumps and key routing.
-#include "app_config.h"
-#include "keyboard_router.h"
-#include "main_window.h"
-#include "overlay_item.h"
-#include "page_blur.h"
-#include "player_session.h"
+#include "host/app_config.h"
+#include "host/main_window.h"
+#include "player/keyboard_router.h"
+#include "player/page_blur.h"
+#include "player/player_session.h"
+#include "render/overlay_item.h"
 
 #include "media_fixtures.h"
 #include "open_window.h"

@@ -2,10 +2,10 @@
 // Fakes for driving the renderer with exact times: a media player whose
 // picture is a flat colour, a settable monotonic clock, and comment stores
 // built from short descriptions.
-#include "comment_pass.h"
-#include "comment_store.h"
-#include "monotonic_clock.h"
-#include "playback_media.h"
+#include "comments/comment_store.h"
+#include "render/comment_pass.h"
+#include "render/monotonic_clock.h"
+#include "render/playback_media.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Outlining comments that hold emoji never asks the colour emoji face for
 // glyph outlines: doing so spoils that face for every later text of the
 // program (emoji vanish or come out cut, also in the window's own views).
-#include "colour_glyphs.h"
+#include "render/colour_glyphs.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // Comment looks: sizes, fonts, colours, the width cache, the four outline
 // styles (checked on rendered pixels) and the speech trigger.
-#include "colour_glyphs.h"
-#include "comment_pass.h"
-#include "look_painter.h"
+#include "render/colour_glyphs.h"
+#include "render/comment_pass.h"
+#include "render/look_painter.h"
+#include "render/viewer_settings.h"
 #include "render_test_support.h"
-#include "viewer_settings.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>

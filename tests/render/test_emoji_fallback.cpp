@@ -1,9 +1,9 @@
 // Texts with emoji take their emoji from the colour emoji face, whole: a
 // skin-toned hand is one colour glyph, not a plain hand beside a swatch.
-#include "colour_glyphs.h"
-#include "comment_font.h"
-#include "emoji_fallback.h"
-#include "viewer_settings.h"
+#include "render/colour_glyphs.h"
+#include "render/comment_font.h"
+#include "render/emoji_fallback.h"
+#include "render/viewer_settings.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 // The frame throttle, the smoothed playback clock and the extension phase after
 // the media's end, driven with a fake monotonic clock and a fake media.
-#include "overlay_renderer.h"
+#include "render/overlay_renderer.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>

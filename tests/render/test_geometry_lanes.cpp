@@ -1,9 +1,9 @@
 // Fitting the picture into the stage, the per-frame geometry, the visible
 // window and the lane allocation of scrolling and fixed comments.
-#include "colour_glyphs.h"
-#include "comment_pass.h"
-#include "comment_rules.h"
-#include "overlay_renderer.h"
+#include "comments/comment_rules.h"
+#include "render/colour_glyphs.h"
+#include "render/comment_pass.h"
+#include "render/overlay_renderer.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>

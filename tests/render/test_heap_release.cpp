@@ -1,7 +1,7 @@
 // The heap's freed pages go back to the system when released: the sprite
 // cache's churn leaves free blocks between the sprites it keeps, which the
 // allocator would otherwise keep resident.
-#include "heap_release.h"
+#include "render/heap_release.h"
 
 #include <QFile>
 #include <QTest>

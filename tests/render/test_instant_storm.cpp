@@ -4,9 +4,9 @@
 // PILE_DEPTH comments: a frame measures and draws a bounded number of them,
 // keeps a bounded number of sprites, and shows exactly the frame of the
 // comments on top alone. Built and run under AddressSanitizer too.
-#include "comment_pass.h"
-#include "comment_rules.h"
-#include "emoji_fallback.h"
+#include "comments/comment_rules.h"
+#include "render/comment_pass.h"
+#include "render/emoji_fallback.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 // from character pieces and stand-in glows while sprites are made, evicted and
 // remade. Built and run under AddressSanitizer too, where a reference kept
 // into a table that a later call changes shows up at once.
-#include "comment_import.h"
-#include "comment_pass.h"
-#include "emoji_fallback.h"
+#include "comments/comment_import.h"
+#include "render/comment_pass.h"
+#include "render/emoji_fallback.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>

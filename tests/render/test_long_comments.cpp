@@ -2,10 +2,10 @@
 // the pieces put together are the text's whole sprite, a long comment at any
 // point of its crossing looks as the same characters drawn directly, and a
 // comment of 100,000 characters is drawn.
-#include "comment_pass.h"
-#include "glyph_strip.h"
+#include "render/comment_pass.h"
+#include "render/glyph_strip.h"
+#include "render/sprite_builder.h"
 #include "render_test_support.h"
-#include "sprite_builder.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The Qt Quick item shows the overlay surface, fitted with its aspect kept,
 // and the window's frames drive the frame loop.
-#include "overlay_item.h"
-#include "overlay_renderer.h"
+#include "render/overlay_item.h"
+#include "render/overlay_renderer.h"
 #include "render_test_support.h"
 
 #include <QGuiApplication>

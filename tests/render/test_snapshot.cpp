@@ -1,8 +1,8 @@
 // The snapshot: the frame composed after replaying playback from the start
 // over a flat picture.
-#include "comment_import.h"
+#include "comments/comment_import.h"
+#include "render/snapshot.h"
 #include "render_test_support.h"
-#include "snapshot.h"
 
 #include <QFile>
 #include <QGuiApplication>

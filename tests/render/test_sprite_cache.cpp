@@ -1,6 +1,6 @@
 // The sprite cache: least-recently-used eviction within its byte budget, and
 // cached drawing held within a small tolerance of direct glyph-path drawing.
-#include "comment_pass.h"
+#include "render/comment_pass.h"
 #include "render_test_support.h"
 
 #include <QFontDatabase>

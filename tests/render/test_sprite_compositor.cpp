@@ -1,7 +1,7 @@
 // The compositor leaves out what opaque newer sprites cover, and the frame
 // must come out exactly as drawing every item in order would make it.
-#include "pixel_blend.h"
-#include "sprite_compositor.h"
+#include "render/pixel_blend.h"
+#include "render/sprite_compositor.h"
 
 #include <QTest>
 

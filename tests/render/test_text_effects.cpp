@@ -1,6 +1,6 @@
 // The text effects' values at given times, the id hash, and where the effects
 // put comments on the surface.
-#include "comment_pass.h"
+#include "render/comment_pass.h"
 #include "render_test_support.h"
 
 #include <QFontDatabase>
