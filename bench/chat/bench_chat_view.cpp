@@ -14,6 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_UiPlugin)
 
 using namespace lumaflux;
 using namespace lumaflux::test;

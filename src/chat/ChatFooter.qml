@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The chat's input footer: the chat input with the command-menu button at its
 // right end, and the heart button.
@@ -13,7 +14,7 @@ Rectangle {
 
     implicitHeight: 36 + 20
     color: "transparent"
-    Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top; height: 1; color: Qt.rgba(1, 1, 1, 0.1) }
+    Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top; height: 1; color: Theme.chatDivider }
 
     Rectangle {
         id: wrapper
@@ -26,9 +27,9 @@ Rectangle {
         anchors.verticalCenterOffset: 0.5
         height: 36
         radius: 18
-        color: Qt.rgba(1, 1, 1, 0.05)
+        color: Theme.chatInputFill
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.15)
+        border.color: Theme.chatEdge
 
         EmojiTextField {
             id: input
@@ -38,8 +39,8 @@ Rectangle {
             anchors.right: cmdButton.left
             anchors.verticalCenter: parent.verticalCenter
             placeholderText: "チャット..."
-            placeholderTextColor: "#888888"
-            color: "#ffffff"
+            placeholderTextColor: Theme.chatPlaceholder
+            color: Theme.white
             font.family: "Roboto"
             font.pixelSize: 13
             selectByMouse: true
@@ -69,13 +70,13 @@ Rectangle {
                 SvgIcon {
                     anchors.centerIn: parent
                     path: footer.smileIcon
-                    color: cmdButton.hovered ? "#ffffff" : "#aaaaaa"
+                    color: cmdButton.hovered ? Theme.white : Theme.chatMuted
                     Behavior on color { ColorAnimation { duration: 200 } }
                 }
             }
             background: Rectangle {
                 radius: 14
-                color: cmdButton.hovered ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(1, 1, 1, 0)
+                color: cmdButton.hovered ? Theme.chatIconHover : Theme.chatIconFill
                 Behavior on color { ColorAnimation { duration: 200 } }
             }
             onClicked: footer.chat.menu.toggle()
@@ -102,14 +103,14 @@ Rectangle {
             SvgIcon {
                 anchors.centerIn: parent
                 path: footer.heartIcon
-                color: "#f1f1f1"
+                color: Theme.chatText
             }
         }
         background: Rectangle {
             radius: 18
-            color: heartButton.hovered ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+            color: heartButton.hovered ? Theme.chatButtonHover : Theme.chatButtonFill
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.color: Theme.chatButtonBorder
             Behavior on color { ColorAnimation { duration: 200 } }
         }
         onClicked: footer.chat.sendHeart()

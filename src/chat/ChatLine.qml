@@ -1,5 +1,6 @@
 import QtQuick
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // One chat line: the avatar circle, then name, badge and text flowing as one
 // paragraph, and the time at the right. Every text is shown as plain text,
@@ -7,7 +8,7 @@ import Lumaflux.Chat
 Item {
     id: line
     property string avatarLetter: ""
-    property color avatarColor: "gray"
+    property color avatarColor: Theme.avatarFallback
     property string name: ""
     property bool premium: false
     property string body: ""
@@ -26,7 +27,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: line.hovered
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: Theme.chatLineHover
     }
 
     Rectangle {
@@ -41,7 +42,7 @@ Item {
             anchors.centerIn: parent
             textFormat: Text.PlainText
             text: line.avatarLetter
-            color: "white"
+            color: Theme.white
             font.family: line.faceFamily
             font.pixelSize: 12
             font.weight: Font.Medium
@@ -56,7 +57,7 @@ Item {
         y: 7
         textFormat: Text.PlainText
         text: line.time
-        color: "#aaaaaa"
+        color: Theme.chatMuted
         font.family: line.faceFamily
         font.pixelSize: 11
         lineHeightMode: Text.FixedHeight
@@ -87,7 +88,7 @@ Item {
             objectName: line.partPrefix + "Name"
             width: main.width
             text: line.name
-            color: "#aaaaaa"
+            color: Theme.chatMuted
             font.family: line.faceFamily
             font.pixelSize: 13
             font.weight: Font.Medium
@@ -112,7 +113,7 @@ Item {
             width: main.width
             firstLineIndent: main.indent
             text: line.body
-            color: "#ffffff"
+            color: Theme.white
             font.family: line.faceFamily
             font.pixelSize: 13
             lineHeight: line.lineStep

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The live-chat panel: the header, the list of chat lines that follows
 // playback, the button back to the newest line, the command menu and the
@@ -17,10 +18,10 @@ Rectangle {
         onTriggered: panel.slideClockMs = panel.chat.feed.elapsedMs()
     }
 
-    color: "#0f0f0f"
+    color: Theme.chatFill
     radius: 12
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.1)
+    border.color: Theme.chatDivider
     clip: true
 
     Rectangle {
@@ -31,9 +32,9 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 1
         height: 44
-        color: "#0f0f0f"
+        color: Theme.chatFill
         radius: 12
-        Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 1; color: Qt.rgba(1, 1, 1, 0.1) }
+        Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 1; color: Theme.chatDivider }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
@@ -42,7 +43,7 @@ Rectangle {
             font.pixelSize: 14
             font.weight: Font.Medium
             font.letterSpacing: 0.2
-            color: "#f1f1f1"
+            color: Theme.chatText
         }
     }
 
@@ -120,7 +121,7 @@ Rectangle {
             width: 8
             padding: 0
             minimumSize: 0.05
-            contentItem: Rectangle { implicitWidth: 8; radius: 4; color: "#3f3f3f" }
+            contentItem: Rectangle { implicitWidth: 8; radius: 4; color: Theme.chatScrollHandle }
             background: Item {}
         }
 
@@ -151,18 +152,18 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 60
-        ShadowBox { box: jumpFill; radius: 18; blur: 10; offsetY: 2; colour: "99000000" }
+        ShadowBox { box: jumpFill; radius: 18; blur: 10; offsetY: 2; colour: Theme.shadowPopup }
         Rectangle {
             id: jumpFill
             anchors.fill: parent
             radius: 18
-            color: "#3ea6ff"
+            color: Theme.chatJump
         }
         Text {
             id: jumpLabel
             anchors.centerIn: parent
             text: "↓ 新しいメッセージ"
-            color: "#0f0f0f"
+            color: Theme.chatFill
             font.family: "Roboto"
             font.pixelSize: 11
             font.weight: Font.DemiBold

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumaflux.Ui
 
 // One chip of the command menu; the chosen one glows in the accent gradient.
 Item {
@@ -17,7 +18,7 @@ Item {
     ShadowBox {
         radius: 6
         blur: 12
-        colour: "d9fb7185"
+        colour: Theme.glowChip
         opacity: chip.active ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
@@ -25,9 +26,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: hover.hovered ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+        color: hover.hovered ? Theme.chatButtonHover : Theme.chatButtonFill
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.15)
+        border.color: Theme.chatEdge
         Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
     }
     // The chosen chip: a gradient at 135 degrees, corner to corner, and a white border.
@@ -39,22 +40,22 @@ Item {
         GradientBox {
             anchors.fill: parent
             radius: 6
-            startColor: "#fb7185"
-            endColor: "#818cf8"
+            startColor: Theme.accentPink
+            endColor: Theme.accentPurple
         }
         Rectangle {
             anchors.fill: parent
             radius: 6
             color: "transparent"
             border.width: 1
-            border.color: "#ffffff"
+            border.color: Theme.white
         }
     }
     Text {
         id: label
         anchors.centerIn: parent
         text: chip.word
-        color: chip.active ? "#ffffff" : "#f8fafc"
+        color: chip.active ? Theme.white : Theme.textMain
         font.family: "Roboto" // the chat panel's face
         font.pixelSize: 11
         font.bold: chip.active

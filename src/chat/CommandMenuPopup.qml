@@ -1,5 +1,6 @@
 import QtQuick
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The command menu: three categories of chips; a chip click chooses its
 // command (or clears it) and the command field follows.
@@ -12,14 +13,14 @@ Item {
     width: Math.max(200, column.implicitWidth + 24)
     height: column.implicitHeight + 24
 
-    ShadowBox { box: fill; radius: 14; blur: 30; offsetY: 10; colour: "99000000" }
+    ShadowBox { box: fill; radius: 14; blur: 30; offsetY: 10; colour: Theme.shadowPopup }
     Rectangle {
         id: fill
         anchors.fill: parent
         radius: 14
-        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.95)
+        color: Theme.popupFill
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.34)
+        border.color: Theme.glassBorderLight
     }
     // Clicks between the chips stay in the menu.
     MouseArea { anchors.fill: parent }
@@ -41,7 +42,7 @@ Item {
                 Text {
                     topPadding: 2
                     text: category.modelData.label.toUpperCase()
-                    color: "#94a3b8"
+                    color: Theme.textSub
                     font.family: "Roboto" // the chat panel's face
                     font.pixelSize: 10
                     font.bold: true

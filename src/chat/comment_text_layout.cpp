@@ -1,6 +1,6 @@
 #include "chat/comment_text_layout.h"
 
-#include "chat/emoji_sequences.h"
+#include "emoji/emoji_sequences.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>

@@ -3,8 +3,8 @@
 #include "host/app_resources.h"
 #include "host/dialog_looks.h"
 #include "player/logo_image.h"
-#include "player/soft_looks.h"
 #include "render/emoji_fallback.h"
+#include "ui/soft_looks.h"
 
 #include <QFont>
 #include <QGuiApplication>

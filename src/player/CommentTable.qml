@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Lumaflux.Player
-import Lumaflux.Chat // the wheel scroller
+import Lumaflux.Chat // the comment text of the rows
+import Lumaflux.Ui
 
 // The comment table: a sticky heading over at most 300 rows; a row click
 // jumps to that comment.
@@ -60,7 +61,7 @@ Rectangle {
             width: list.width
             height: headRow.implicitHeight
             // Opaque: rows scrolled under the heading must not show through it.
-            color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 1)
+            color: Theme.panelSolid
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: headRow
@@ -87,7 +88,7 @@ Rectangle {
             required property string userId
             width: list.width
             height: cells.implicitHeight
-            color: rowHover.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: rowHover.hovered ? Theme.rowHover : "transparent"
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: cells

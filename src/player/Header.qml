@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
 import Lumaflux.Player
+import Lumaflux.Ui
 
 // The bar at the top: the title link on the left, the settings button and the
 // comment counters on the right, a gradient line along its bottom edge.
@@ -11,7 +12,7 @@ Rectangle {
     required property PlayerSession session
 
     implicitHeight: row.implicitHeight + 20
-    color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.5)
+    color: Theme.headerFill
     z: 10
 
     Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 1; color: Theme.glassBorder }

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Lumaflux.Player
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The one window of the program: the header, the main row of the stage card
 // and the chat panel, and the title screen over everything. Its size and
@@ -18,23 +19,23 @@ Window {
     color: Theme.pageBase
     // Qt's own dialogs (files, colours) take the window's palette: dark, like the page.
     palette {
-        window: "#0f172a"
+        window: Theme.panelSolid
         windowText: Theme.textMain
-        base: "#111827"
-        alternateBase: "#1e293b"
+        base: Theme.paletteBase
+        alternateBase: Theme.panelRaised
         text: Theme.textMain
-        button: "#1e293b"
+        button: Theme.panelRaised
         buttonText: Theme.textMain
-        brightText: "white"
+        brightText: Theme.white
         highlight: Theme.accentPurple
-        highlightedText: "white"
-        light: "#334155"
-        midlight: "#273449"
-        mid: "#1e293b"
-        dark: "#0b1120"
-        shadow: "black"
-        placeholderText: "#94a3b8"
-        toolTipBase: "#1e293b"
+        highlightedText: Theme.white
+        light: Theme.paletteLight
+        midlight: Theme.paletteMidlight
+        mid: Theme.panelRaised
+        dark: Theme.paletteDark
+        shadow: Theme.black
+        placeholderText: Theme.textSub
+        toolTipBase: Theme.panelRaised
         toolTipText: Theme.textMain
     }
 
@@ -216,7 +217,7 @@ Window {
         width: noticeLabel.implicitWidth + 32
         height: noticeLabel.implicitHeight + 16
         radius: 10
-        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.95)
+        color: Theme.popupFill
         border.width: 1
         border.color: Theme.glassBorderLight
         Text {

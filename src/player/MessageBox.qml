@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumaflux.Player
+import Lumaflux.Ui
 
 // The modal message box of the program's fixed messages.
 Popup {
@@ -21,11 +22,11 @@ Popup {
 
     background: Rectangle {
         radius: 16
-        color: "#0f172a"
+        color: Theme.panelSolid
         border.width: 1
         border.color: Theme.glassBorderLight
     }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
+    Overlay.modal: Rectangle { color: Theme.dimShade }
 
     contentItem: ColumnLayout {
         spacing: 16

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // One item of the settings grid: a heading row (its parts at the two ends)
 // above the item's controls.
@@ -11,7 +11,7 @@ Rectangle {
     property color readoutColor: Theme.textMain
     default property alias content: body.data
 
-    color: Qt.rgba(0, 0, 0, 0.3)
+    color: Theme.insetFill
     radius: 14
     border.width: 1
     border.color: Theme.glassBorder

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
 import Lumaflux.Player
-import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The stage: the picture box with its placeholder, the center icon and the
 // overlay control bar. Behaviour lives in the stage controller.
@@ -19,7 +19,7 @@ Rectangle {
     // Where the picture goes; the overlay renderer fills it.
     property alias frameBox: videoFrame
 
-    color: "black"
+    color: Theme.black
     radius: controller.fullscreen ? 0 : 16
     clip: true
 
@@ -42,14 +42,14 @@ Rectangle {
         y: stage.borderWidth + stage.innerRadius
         width: stage.width - 2 * stage.borderWidth
         height: stage.height - 2 * (stage.borderWidth + stage.innerRadius)
-        color: "black"
+        color: Theme.black
     }
     Rectangle {
         x: stage.borderWidth + stage.innerRadius
         y: stage.borderWidth
         width: stage.width - 2 * (stage.borderWidth + stage.innerRadius)
         height: stage.height - 2 * stage.borderWidth
-        color: "black"
+        color: Theme.black
     }
 
     // The frame box, placed by the fitting; it fills the stage until then.
@@ -85,9 +85,9 @@ Rectangle {
                     centerX: placeholderShape.width / 2; centerY: placeholderShape.height / 2
                     centerRadius: placeholderShape.r
                     focalX: placeholderShape.width / 2; focalY: placeholderShape.height / 2
-                    GradientStop { position: 0; color: "#1a2236" }
-                    GradientStop { position: 0.8; color: "#080b14" }
-                    GradientStop { position: 1; color: "#080b14" }
+                    GradientStop { position: 0; color: Theme.stageGlowTop }
+                    GradientStop { position: 0.8; color: Theme.stageGlowBottom }
+                    GradientStop { position: 1; color: Theme.stageGlowBottom }
                 }
                 startX: placeholderShape.cr; startY: 0
                 PathLine { x: placeholderShape.width - placeholderShape.cr; y: 0 }
@@ -173,7 +173,7 @@ Rectangle {
         height: 84
         opacity: 0
         scale: 0.5
-        ShadowBox { radius: 42; blur: 32; offsetY: 8; colour: "80000000" }
+        ShadowBox { radius: 42; blur: 32; offsetY: 8; colour: Theme.shadowRound }
         // Frosted: what lies behind, blurred by 12 px, under the light fill.
         GlassPatch {
             objectName: "centerIconGlass"
@@ -185,14 +185,14 @@ Rectangle {
         Rectangle {
             anchors.fill: parent
             radius: 42
-            color: Qt.rgba(1, 1, 1, 0.1)
+            color: Theme.stageDisc
             border.width: 1
             border.color: Theme.glassBorderLight
         }
         Text {
             anchors.centerIn: parent
             text: stage.controller.centerSymbol
-            color: "white"
+            color: Theme.white
             font.pixelSize: 2.2 * Theme.rem
         }
         ParallelAnimation {
@@ -231,8 +231,8 @@ Rectangle {
             radius: Math.max(0, stage.innerRadius - 1)
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.3; color: Qt.rgba(9 / 255, 13 / 255, 22 / 255, 0.3) }
-                GradientStop { position: 1; color: Qt.rgba(9 / 255, 13 / 255, 22 / 255, 0.95) }
+                GradientStop { position: 0.3; color: Theme.withAlpha(Theme.controlsShade, 0.3) }
+                GradientStop { position: 1; color: Theme.withAlpha(Theme.controlsShade, 0.95) }
             }
         }
         HoverHandler {
@@ -278,7 +278,7 @@ Rectangle {
                         width: seekBar.availableWidth
                         height: 6
                         radius: 3
-                        color: Qt.rgba(1, 1, 1, 0.25)
+                        color: Theme.seekTrack
                         Rectangle { width: seekBar.visualPosition * parent.width; height: 6; radius: 3; color: Theme.accentPink }
                     }
                     handle: Rectangle {

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Lumaflux.Player
-import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The left panel's card: the stage and the row of controls under it.
 Rectangle {
@@ -20,7 +20,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.glassBorder
     implicitHeight: column.implicitHeight + 32
-    ShadowBox { radius: 20; blur: 48; offsetY: 18; colour: "7a000000" } // the glass shadow
+    ShadowBox { radius: 20; blur: 48; offsetY: 18; colour: Theme.shadowCard } // the glass shadow
 
     Column {
         id: column
@@ -42,7 +42,7 @@ Rectangle {
                 radius: 16
                 blur: 36
                 offsetY: 12
-                colour: "b3000000"
+                colour: Theme.shadowDeep
             }
             Stage {
                 id: stageView

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Lumaflux.Player
 import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The title screen: a modal card over the whole window with every viewer
 // setting, the chat preview and the searchable comment table.
@@ -15,7 +16,7 @@ Rectangle {
     readonly property SettingsController settings: session.settings
 
     // Over the page, which is drawn blurred by 20 px while this shows (Main.qml).
-    color: Qt.rgba(5 / 255, 7 / 255, 13 / 255, 0.85)
+    color: Theme.modalShade
     z: 500
     opacity: session.titleVisible ? 1 : 0
     visible: opacity > 0
@@ -30,11 +31,11 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(840, overlay.width * 0.94)
         height: Math.min(content.implicitHeight + 60, overlay.height * 0.9)
-        color: Qt.rgba(15 / 255, 23 / 255, 42 / 255, 0.88)
+        color: Theme.modalFill
         radius: 28
         border.width: 1
         border.color: Theme.glassBorderLight
-        ShadowBox { radius: 28; blur: 60; offsetY: 25; colour: "b3000000" }
+        ShadowBox { radius: 28; blur: 60; offsetY: 25; colour: Theme.shadowDeep }
 
         Flickable {
             id: scroller
@@ -91,7 +92,7 @@ Rectangle {
                         text: "ルマフラックスメーカー"
                         font.pixelSize: 1.6 * Theme.rem
                         font.weight: Font.Bold
-                        color: "white"
+                        color: Theme.white
                         visible: false // its font and text, drawn in the gradient below
                     }
                     GradientText {
@@ -260,7 +261,7 @@ Rectangle {
                                 width: 40
                                 height: 30
                                 radius: 8
-                                color: Qt.rgba(0, 0, 0, 0.3)
+                                color: Theme.insetFill
                                 border.width: 1
                                 border.color: Theme.glassBorder
                                 Rectangle { anchors.fill: parent; anchors.margins: 3; radius: 5; color: overlay.settings.defaultColor }
@@ -325,10 +326,10 @@ Rectangle {
                         objectName: "chatPreviewBox"
                         Layout.fillWidth: true
                         height: 110
-                        color: "#0f0f0f"
+                        color: Theme.chatFill
                         radius: 12
                         border.width: 1
-                        border.color: Qt.rgba(1, 1, 1, 0.15)
+                        border.color: Theme.chatEdge
                         // A line taller than the box (a long user id) scrolls
                         // inside it and never spills over what follows.
                         Flickable {
@@ -353,7 +354,7 @@ Rectangle {
                                 height: implicitHeight
                                 partPrefix: "preview"
                                 avatarLetter: "M"
-                                avatarColor: Qt.hsla(200 / 360, 0.6, 0.4, 1)
+                                avatarColor: Theme.previewAvatar
                                 name: overlay.settings.previewName
                                 premium: overlay.settings.myPremium
                                 body: "チャット表示のサンプルです！"
@@ -367,7 +368,7 @@ Rectangle {
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: tableColumn.implicitHeight + 24
-                    color: Qt.rgba(0, 0, 0, 0.25)
+                    color: Theme.tableFill
                     radius: 14
                     border.width: 1
                     border.color: Theme.glassBorder

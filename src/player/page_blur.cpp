@@ -1,7 +1,7 @@
 #include "player/page_blur.h"
 
 #include "player/picture_node.h"
-#include "player/soft_looks.h"
+#include "ui/soft_looks.h"
 
 #include <QQuickWindow>
 

@@ -2,7 +2,7 @@
 // found and shaped whole from the colour face, wrapping at word boundaries,
 // the first line after a name, and plain text.
 #include "chat/comment_text_layout.h"
-#include "chat/emoji_sequences.h"
+#include "emoji/emoji_sequences.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

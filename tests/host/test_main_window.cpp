@@ -12,6 +12,7 @@
 
 Q_IMPORT_QML_PLUGIN(Lumaflux_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Lumaflux_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Lumaflux_UiPlugin)
 
 using namespace lumaflux;
 

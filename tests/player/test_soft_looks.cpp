@@ -1,8 +1,8 @@
 // The soft looks computed on the CPU: the blurred blob disc and the nine-slice
 // box shadow, checked against what a Gaussian blur of those shapes must give.
 #include "player/page_backdrop.h"
-#include "player/soft_looks.h"
 #include "render/gaussian_blur.h"
+#include "ui/soft_looks.h"
 
 #include <QPainter>
 #include <QTest>

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaflux.Player
-import Lumaflux.Chat
+import Lumaflux.Ui
 
 // The button styles: "primary" (pink to violet), "secondary" (glass), "danger"
 // (rose to crimson) and "start" (the title screen's start button). Under the
@@ -26,7 +25,7 @@ Button {
     contentItem: LabelText {
         text: control.text
         font: control.font
-        color: control.variant === "secondary" ? Theme.textMain : "white"
+        color: control.variant === "secondary" ? Theme.textMain : Theme.white
         horizontalAlignment: Text.AlignHCenter
     }
 
@@ -40,7 +39,7 @@ Button {
             radius: parent.radius
             blur: parent.start ? 20 : 16
             offsetY: parent.start ? 6 : 4
-            colour: parent.start ? "66ec4899" : "33000000"
+            colour: parent.start ? Theme.glowStart : Theme.shadowButton
             opacity: control.lifted ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: Theme.easeMs } }
         }
@@ -48,7 +47,7 @@ Button {
             radius: parent.radius
             blur: parent.start ? 28 : 20
             offsetY: parent.start ? 8 : 0
-            colour: parent.start ? "99ec4899" : control.variant === "danger" ? "80f43f5e" : "80ec4899"
+            colour: parent.start ? Theme.glowStartLifted : control.variant === "danger" ? Theme.glowRose : Theme.glowPink
             opacity: control.lifted ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Theme.easeMs } }
         }
@@ -57,14 +56,14 @@ Button {
             radius: parent.radius
             visible: control.variant !== "secondary"
             // The start button keeps its fill under the pointer.
-            startColor: control.solidDanger ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 1)
-                      : parent.start ? Qt.rgba(236 / 255, 72 / 255, 153 / 255, 0.9)
-                      : control.variant === "danger" && !control.lifted ? Qt.rgba(244 / 255, 63 / 255, 94 / 255, 0.8)
-                      : Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 1 : 0.8)
-            endColor: control.solidDanger ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 1)
-                    : parent.start ? Qt.rgba(139 / 255, 92 / 255, 246 / 255, 0.9)
-                    : control.variant === "danger" && !control.lifted ? Qt.rgba(225 / 255, 29 / 255, 72 / 255, 0.8)
-                    : Qt.rgba(139 / 255, 92 / 255, 246 / 255, control.lifted ? 1 : 0.8)
+            startColor: control.solidDanger ? Theme.buttonRose
+                      : parent.start ? Theme.withAlpha(Theme.buttonPink, 0.9)
+                      : control.variant === "danger" && !control.lifted ? Theme.withAlpha(Theme.buttonRose, 0.8)
+                      : Theme.withAlpha(Theme.buttonPink, control.lifted ? 1 : 0.8)
+            endColor: control.solidDanger ? Theme.buttonRoseDeep
+                    : parent.start ? Theme.withAlpha(Theme.buttonViolet, 0.9)
+                    : control.variant === "danger" && !control.lifted ? Theme.withAlpha(Theme.buttonRoseDeep, 0.8)
+                    : Theme.withAlpha(Theme.buttonViolet, control.lifted ? 1 : 0.8)
             borderColor: Theme.glassBorderLight
             borderWidth: 1
         }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A button of the stage's control bar: glass fill, white text or an icon drawn
 // from path data on a 24 x 24 grid.
@@ -30,7 +30,7 @@ Button {
             visible: control.iconPath === ""
             text: control.text
             font: control.font
-            color: "white"
+            color: Theme.white
         }
         Shape {
             anchors.centerIn: parent
@@ -38,7 +38,7 @@ Button {
             height: 18
             visible: control.iconPath !== ""
             ShapePath {
-                fillColor: "white"
+                fillColor: Theme.white
                 strokeWidth: -1
                 scale: Qt.size(0.75, 0.75)
                 PathSvg { path: control.iconPath }
@@ -47,7 +47,7 @@ Button {
     }
     background: Rectangle {
         radius: 10
-        color: control.lifted ? Qt.rgba(1, 1, 1, 0.25) : Theme.glassBg
+        color: control.lifted ? Theme.iconButtonLifted : Theme.glassBg
         border.width: 1
         border.color: control.lifted ? Theme.glassBorderLight : Theme.glassBorder
         Behavior on color { ColorAnimation { duration: Theme.easeMs } }
@@ -56,7 +56,7 @@ Button {
             anchors.margins: -4
             z: -1
             radius: 14
-            color: Qt.rgba(236 / 255, 72 / 255, 153 / 255, control.lifted ? 0.22 : 0)
+            color: Theme.withAlpha(Theme.buttonPink, control.lifted ? 0.22 : 0)
             Behavior on color { ColorAnimation { duration: Theme.easeMs } }
         }
     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A heading whose letters are filled with a 135° gradient from white through
 // the pink accent to the cyan accent.
@@ -21,7 +21,7 @@ Canvas {
         const w = width, h = height
         // The 135° gradient line runs between the far corners.
         const gradient = ctx.createLinearGradient(w / 2 - (w + h) / 4, h / 2 - (w + h) / 4, w / 2 + (w + h) / 4, h / 2 + (w + h) / 4)
-        gradient.addColorStop(0, "#ffffff")
+        gradient.addColorStop(0, Theme.white)
         gradient.addColorStop(0.5, Theme.accentPink)
         gradient.addColorStop(1, Theme.accentCyan)
         ctx.fillStyle = gradient

@@ -1,4 +1,4 @@
-#include "chat/emoji_sequences.h"
+#include "emoji/emoji_sequences.h"
 
 #include "emoji/text_default_emoji.h"
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A label of the interface ("🗣 読み上げ") whose leading emoji is drawn at the
 // size of the letters beside it: Qt draws the colour face's pictures a sixth

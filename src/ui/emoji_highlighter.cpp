@@ -1,6 +1,6 @@
-#include "chat/emoji_highlighter.h"
+#include "ui/emoji_highlighter.h"
 
-#include "chat/emoji_sequences.h"
+#include "emoji/emoji_sequences.h"
 
 namespace lumaflux {
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Lumaflux.Ui
 
 // A box's soft shadow, as a page gives one (offset down, blur radius, colour;
 // drawn outside the box only), blurred once on the CPU: stretched from a
@@ -10,13 +11,15 @@ Item {
     property real radius: 0
     property real blur: 0     // the blur radius; the Gaussian's deviation is half of it
     property real offsetY: 0
-    property string colour: "b3000000" // #aarrggbb without the #
+    property color colour: Theme.shadowDeep
     readonly property real sigma: blur / 2
     readonly property int pad: Math.ceil(3 * sigma) + 1
     readonly property int slice: Math.round(radius) + 2 * pad
     readonly property bool sliced: box.width >= 2 * (Math.round(radius) + pad) + 2
                                    && box.height >= 2 * (Math.round(radius) + pad) + 2
-    readonly property string look: Math.round(radius) + "/" + sigma + "/" + Math.round(offsetY) + "/" + colour
+    // The colour goes into the picture's name as aarrggbb, without the "#".
+    readonly property string look: Math.round(radius) + "/" + sigma + "/" + Math.round(offsetY) + "/"
+                                   + String(colour).slice(1)
 
     x: (box === parent ? 0 : box.x) - pad
     y: (box === parent ? 0 : box.y) + offsetY - pad

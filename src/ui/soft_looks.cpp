@@ -1,4 +1,4 @@
-#include "player/soft_looks.h"
+#include "ui/soft_looks.h"
 
 #include "render/gaussian_blur.h"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A slider in the accent colour, 6 px track.
 Slider {
@@ -14,7 +14,7 @@ Slider {
         width: slider.availableWidth
         height: 6
         radius: 3
-        color: Qt.rgba(1, 1, 1, 0.18)
+        color: Theme.sliderTrack
         Rectangle {
             width: slider.visualPosition * parent.width
             height: parent.height

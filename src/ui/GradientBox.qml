@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Lumaflux.Ui
 
 // A rounded box filled with a linear gradient laid out as a style sheet's
 // angle gradient: 135 runs from the top-left corner to the bottom-right one.
@@ -7,10 +8,9 @@ Item {
     id: box
     property real radius: 0
     property real angle: 135
-    property color startColor: "white"
-    property color endColor: "black"
-    property color midColor: Qt.rgba((startColor.r + endColor.r) / 2, (startColor.g + endColor.g) / 2,
-                                     (startColor.b + endColor.b) / 2, (startColor.a + endColor.a) / 2)
+    property color startColor: Theme.white
+    property color endColor: Theme.black
+    property color midColor: Theme.halfway(startColor, endColor)
     property color borderColor: "transparent"
     property real borderWidth: 0
 

@@ -1,6 +1,5 @@
 import QtQuick
-import Lumaflux.Chat
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A single-line text field in the theme's field look.
 FocusScope {
@@ -31,8 +30,8 @@ FocusScope {
         leftPadding: 12
         rightPadding: 12
         font.pixelSize: field.fontRem * Theme.rem
-        color: "white"
-        placeholderTextColor: Qt.rgba(1, 1, 1, 0.45)
+        color: Theme.white
+        placeholderTextColor: Theme.withAlpha(Theme.white, 0.45)
         selectByMouse: true
     }
 }

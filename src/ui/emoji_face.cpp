@@ -1,4 +1,4 @@
-#include "player/emoji_face.h"
+#include "ui/emoji_face.h"
 
 #include "emoji/colour_emoji_face.h"
 

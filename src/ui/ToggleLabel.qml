@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A check box with its caption in the theme's toggle-label look. A check box
 // gives up keyboard focus as soon as it changes, so the space bar goes back
@@ -30,7 +30,7 @@ CheckBox {
             anchors.centerIn: parent
             text: "✓"
             visible: box.checked
-            color: "white"
+            color: Theme.white
             font.pixelSize: 11
             font.bold: true
         }

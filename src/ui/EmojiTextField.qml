@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaflux.Chat
+import Lumaflux.Ui
 
 // A single-line text field whose emoji sequences stay whole while typing
 // (🏳️‍🌈 is one flag, 👩🏽‍💻 one person). It edits a document, which can carry

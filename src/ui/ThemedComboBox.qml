@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Lumaflux.Player
+import Lumaflux.Ui
 
 // A drop-down choice over a list of {value, label} options, in the field look.
 ComboBox {
@@ -19,7 +19,7 @@ ComboBox {
         rightPadding: 6 // the control's own right padding already leaves room for the indicator
         text: combo.displayText
         font: combo.font
-        color: "white"
+        color: Theme.white
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
     }
@@ -32,7 +32,7 @@ ComboBox {
         border.color: combo.activeFocus ? Theme.glassBorderLight : Theme.glassBorder
     }
     popup.background: Rectangle {
-        color: "#0f172a"
+        color: Theme.panelSolid
         radius: 10
         border.width: 1
         border.color: Theme.glassBorder
@@ -41,11 +41,11 @@ ComboBox {
         width: combo.width
         contentItem: Text {
             text: modelData.label
-            color: "white"
+            color: Theme.white
             font: combo.font
             verticalAlignment: Text.AlignVCenter
         }
         highlighted: combo.highlightedIndex === index
-        background: Rectangle { color: highlighted ? Qt.rgba(1, 1, 1, 0.08) : "transparent" }
+        background: Rectangle { color: highlighted ? Theme.listHighlight : "transparent" }
     }
 }
