@@ -5,7 +5,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/install-deps.sh
 
 # In CI a compiler warning fails the build, and so does a file that drifts from
-# the declared format.
+# the declared format, a colour named outside the theme or a qmllint warning.
 werror=OFF
 if [[ "${CI:-}" == true ]]; then
     werror=ON
@@ -13,6 +13,9 @@ if [[ "${CI:-}" == true ]]; then
 fi
 cmake --preset release -DLUMAFLUX_BUILD_TESTS=ON -DLUMAFLUX_BUILD_BENCH=ON -DLUMAFLUX_WERROR=$werror
 cmake --build --preset release
+if [[ "${CI:-}" == true ]]; then
+    tools/check-qml.sh build
+fi
 
 export QT_QPA_PLATFORM=offscreen
 source tools/test-audio.sh

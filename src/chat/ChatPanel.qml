@@ -91,6 +91,9 @@ Rectangle {
             onScrolled: logList.viewerScrolled()
         }
 
+        // Qt 6.4's qmllint takes the outer ids a delegate uses for unqualified
+        // (6.5's ComponentBehavior pragma says they are bound); they are this file's.
+        // qmllint disable unqualified
         delegate: ChatLine {
             id: chatLine
             objectName: "chatLine"
@@ -113,6 +116,7 @@ Rectangle {
             opacity: slide
             transform: Translate { y: 22 * (1 - chatLine.slide) }
         }
+        // qmllint enable unqualified
 
         ScrollBar.vertical: ScrollBar {
             id: vbar

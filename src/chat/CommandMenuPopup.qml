@@ -31,6 +31,9 @@ Item {
         y: 12
         width: popup.width - 24
         spacing: 8
+        // Qt 6.4's qmllint takes the outer ids a delegate uses for unqualified
+        // (6.5's ComponentBehavior pragma says they are bound); they are this file's.
+        // qmllint disable unqualified
         Repeater {
             model: popup.menu.categories
             Column {
@@ -63,5 +66,6 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

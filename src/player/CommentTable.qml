@@ -30,7 +30,7 @@ Rectangle {
         property real cellWidth
         property alias text: cellText.text
         property alias color: cellText.color
-        property alias font: cellText.font
+        property alias fontFamily: cellText.font.family
         width: cellWidth
         height: cellText.height + 16
         CommentText {
@@ -56,6 +56,9 @@ Rectangle {
         ScrollBar.vertical: ScrollBar {}
         WheelScroller { flickable: list }
 
+        // Qt 6.4's qmllint takes the outer ids a delegate uses for unqualified
+        // (6.5's ComponentBehavior pragma says they are bound); they are this file's.
+        // qmllint disable unqualified
         header: Rectangle {
             z: 2
             width: list.width
@@ -92,20 +95,22 @@ Rectangle {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: cells
-                Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; font.family: Theme.pageFont }
+                Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; fontFamily: Theme.pageFont }
                 Cell { cellWidth: box.bodyWidth; text: rowItem.body; color: Theme.textMain }
                 Cell { cellWidth: box.commandsWidth; text: rowItem.commands; color: Theme.textMain }
-                Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; font.family: Theme.pageFont }
+                Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; fontFamily: Theme.pageFont }
             }
             HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor }
             // The row's click: the keys go back to the window (the title screen
             // closes over the search field), then playback jumps there.
             TapHandler {
                 onTapped: {
-                    rowItem.Window.window.focusKeyTarget()
+                    // The window is Main, whose function qmllint cannot see through Window.window.
+                    rowItem.Window.window.focusKeyTarget() // qmllint disable type
                     box.session.jumpToRow(rowItem.index)
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -153,7 +153,8 @@ Rectangle {
         cursorShape: stage.controller.hideCursor ? Qt.BlankCursor : Qt.PointingHandCursor
         // A click on the picture gives the keys back to the window, as a click
         // on a page's plain content does.
-        onPressed: stage.Window.window.focusKeyTarget()
+        // The window is Main, whose function qmllint cannot see through Window.window.
+        onPressed: stage.Window.window.focusKeyTarget() // qmllint disable type
         onClicked: mouse => stage.controller.stageClicked(controlBar.contains(mapToItem(controlBar, mouse.x, mouse.y)))
         onPositionChanged: mouse => stage.controller.pointerMoved(mapToGlobal(mouse.x, mouse.y))
         onContainsMouseChanged: {

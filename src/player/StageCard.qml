@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Lumaflux.Player
 import Lumaflux.Ui
@@ -52,7 +51,9 @@ Rectangle {
                 states: State {
                     name: "fullscreen"
                     when: card.session.stage.fullscreen && card.fullscreenHost !== null
-                    ParentChange { target: stageView; parent: card.fullscreenHost; x: 0; y: 0 }
+                    // qmllint disable type
+                    ParentChange { target: stageView; parent: card.fullscreenHost; x: 0; y: 0 } // x and y are scripts: 6.4's qmllint misreads them
+                    // qmllint enable type
                     PropertyChanges { target: stageView; width: card.fullscreenHost.width; height: card.fullscreenHost.height }
                 }
             }

@@ -414,7 +414,7 @@ Rectangle {
         currentFolder: overlay.session.fontFolder
         nameFilters: ["フォント (*.ttf *.otf *.woff *.woff2)", "すべてのファイル (*)"]
         onAccepted: {
-            chosenName = selectedFile.toString().split("/").pop()
+            chosenName = String(selectedFile).split("/").pop()
             overlay.settings.loadFontFile(overlay.session.localPath(selectedFile))
         }
     }

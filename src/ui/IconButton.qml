@@ -21,11 +21,11 @@ Button {
 
     HoverHandler { cursorShape: control.hideCursor ? Qt.BlankCursor : Qt.PointingHandCursor }
 
+    // No ids inside: Qt then makes the content at once instead of deferring it.
     contentItem: Item {
-        implicitWidth: label.visible ? label.implicitWidth : 18
+        implicitWidth: control.iconPath === "" ? children[0].implicitWidth : 18
         implicitHeight: 18
         Text {
-            id: label
             anchors.centerIn: parent
             visible: control.iconPath === ""
             text: control.text

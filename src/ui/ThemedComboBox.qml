@@ -38,14 +38,17 @@ ComboBox {
         border.color: Theme.glassBorder
     }
     delegate: ItemDelegate {
-        width: combo.width
+        id: option
+        required property var modelData
+        required property int index
+        width: ListView.view.width // the popup's list, as wide as the box
         contentItem: Text {
-            text: modelData.label
+            text: option.modelData.label
             color: Theme.white
-            font: combo.font
+            font: option.font // the box's, handed down through the popup
             verticalAlignment: Text.AlignVCenter
         }
-        highlighted: combo.highlightedIndex === index
-        background: Rectangle { color: highlighted ? Theme.listHighlight : "transparent" }
+        highlighted: ListView.isCurrentItem // the list follows the box's highlighted index
+        background: Rectangle { color: option.highlighted ? Theme.listHighlight : "transparent" }
     }
 }
