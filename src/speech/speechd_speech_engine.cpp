@@ -1,6 +1,7 @@
 #include "speech/speechd_speech_engine.h"
 
 #include "speech/system_speech_engine.h"
+#include "speech/threaded_speech_engine.h"
 
 #include <QThread>
 
@@ -86,30 +87,16 @@ private:
     size_t m_client = 0;
 };
 
-class SpeechdEngine final : public QObject, public SpeechEngine {
+class SpeechdEngine final : public ThreadedSpeechEngine<SpeechdHost> {
 public:
-    SpeechdEngine()
-    {
-        m_thread.setObjectName(QStringLiteral("speech"));
-        m_host = new SpeechdHost(this);
-        m_host->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::started, m_host, &SpeechdHost::open);
-        QObject::connect(&m_thread, &QThread::finished, m_host, &QObject::deleteLater);
-        m_thread.start();
-    }
-    ~SpeechdEngine() override
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    State state() const override { return m_state; }
+    SpeechdEngine() { startHost(new SpeechdHost(this), &SpeechdHost::open); }
+    ~SpeechdEngine() override { stopHost(); }
 
     bool say(const Utterance& utterance) override
     {
-        if (m_state == State::Starting || m_state == State::Unavailable || utterance.text.isEmpty())
+        if (!mayHandOver(utterance))
             return false;
-        SpeechdHost* host = m_host;
+        SpeechdHost* host = this->host();
         QMetaObject::invokeMethod(host, [host, utterance] { host->speak(utterance); });
         return true;
     }
@@ -119,19 +106,6 @@ public:
     {
         QMetaObject::invokeMethod(this, [this, state] { changeState(state); });
     }
-
-private:
-    void changeState(State state)
-    {
-        if (m_state == State::Unavailable || state == m_state)
-            return;
-        m_state = state;
-        reportState(state);
-    }
-
-    QThread m_thread;
-    SpeechdHost* m_host = nullptr; // deleted on the speech thread when it finishes
-    State m_state = State::Starting;
 };
 
 void Listeners::notify(size_t client, SpeechEngine::State state)

@@ -1,5 +1,7 @@
 #include "speech/system_speech_engine.h"
 
+#include "speech/threaded_speech_engine.h"
+
 #ifdef LUMAFLUX_WITH_SPEECHD
 #include "speech/speechd_speech_engine.h"
 #endif
@@ -67,28 +69,14 @@ private:
     QTextToSpeech* m_speech = nullptr;
 };
 
-class SystemSpeechEngine final : public QObject, public SpeechEngine {
+class SystemSpeechEngine final : public ThreadedSpeechEngine<SpeechHost> {
 public:
-    SystemSpeechEngine()
-    {
-        m_thread.setObjectName(QStringLiteral("speech"));
-        m_host = new SpeechHost(this);
-        m_host->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::started, m_host, &SpeechHost::start);
-        QObject::connect(&m_thread, &QThread::finished, m_host, &QObject::deleteLater);
-        m_thread.start();
-    }
-    ~SystemSpeechEngine() override
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    State state() const override { return m_state; }
+    SystemSpeechEngine() { startHost(new SpeechHost(this), &SpeechHost::start); }
+    ~SystemSpeechEngine() override { stopHost(); }
 
     bool say(const Utterance& utterance) override
     {
-        if (m_state == State::Starting || m_state == State::Unavailable || utterance.text.isEmpty())
+        if (!mayHandOver(utterance))
             return false;
         // The locale itself, else another of its language; none: this text is not read.
         const auto same = std::find(m_locales.cbegin(), m_locales.cend(), utterance.locale);
@@ -97,7 +85,7 @@ public:
         if (same == m_locales.cend() && sameLanguage == m_locales.cend())
             return false;
         const QLocale voiceLocale = same != m_locales.cend() ? *same : *sameLanguage;
-        SpeechHost* host = m_host;
+        SpeechHost* host = this->host();
         QMetaObject::invokeMethod(host, [host, utterance, voiceLocale] { host->speak(utterance, voiceLocale); });
         return true;
     }
@@ -108,18 +96,8 @@ public:
         m_locales = locales;
         changeState(ok ? State::Ready : State::Unavailable);
     }
-    void changeState(State state)
-    {
-        if (m_state == State::Unavailable || state == m_state)
-            return;
-        m_state = state;
-        reportState(state);
-    }
 
 private:
-    QThread m_thread;
-    SpeechHost* m_host = nullptr; // deleted on the speech thread when it finishes
-    State m_state = State::Starting;
     QList<QLocale> m_locales;
 };
 
