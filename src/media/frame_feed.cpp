@@ -93,19 +93,8 @@ FrameFeed::~FrameFeed()
 
 bool FrameFeed::open(const QString& path, double fromSeconds, int decodeThreads)
 {
-    OpenOptions options;
-    options.wantAudio = false;
-    options.videoThreads = decodeThreads;
-    std::string error;
-    if (!d->source.open(localFileUrl(path), options, error)) {
-        d->error = QString::fromStdString(error);
+    if (!openPicturesOnly(d->source, path, decodeThreads, d->error))
         return false;
-    }
-    if (!d->source.info().hasVideo) {
-        d->error = QStringLiteral("no video stream");
-        d->source.close();
-        return false;
-    }
     d->rate = av_guess_frame_rate(d->source.format(), d->source.videoStream(), nullptr);
     if (fromSeconds > 0)
         d->source.seekContainer(fromSeconds);

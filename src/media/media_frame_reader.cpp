@@ -61,19 +61,8 @@ MediaFrameReader::~MediaFrameReader() = default;
 bool MediaFrameReader::open(const QString& path, int decodeThreads)
 {
     close();
-    OpenOptions options;
-    options.wantAudio = false;
-    options.videoThreads = decodeThreads;
-    std::string error;
-    if (!d->source.open(localFileUrl(path), options, error)) {
-        d->error = QString::fromStdString(error);
+    if (!openPicturesOnly(d->source, path, decodeThreads, d->error))
         return false;
-    }
-    if (!d->source.info().hasVideo) {
-        d->error = QStringLiteral("no video stream");
-        d->source.close();
-        return false;
-    }
     if (!readNextFrame()) {
         d->error = QStringLiteral("no decodable picture");
         d->source.close();

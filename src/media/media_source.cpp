@@ -17,6 +17,24 @@ std::string localFileUrl(const QString& path)
     return ("file:" + nativePath(absoluteLocalPath(path))).toStdString();
 }
 
+bool openPicturesOnly(MediaSource& source, const QString& path, int decodeThreads, QString& error)
+{
+    OpenOptions options;
+    options.wantAudio = false;
+    options.videoThreads = decodeThreads;
+    std::string reason;
+    if (!source.open(localFileUrl(path), options, reason)) {
+        error = QString::fromStdString(reason);
+        return false;
+    }
+    if (!source.info().hasVideo) {
+        error = QStringLiteral("no video stream");
+        source.close();
+        return false;
+    }
+    return true;
+}
+
 CodecPtr openDecoder(const AVStream* stream, int threads, std::string& error)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);

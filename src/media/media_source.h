@@ -70,6 +70,10 @@ private:
 // looks like ("a:b.mp4", "concat:x"), it is never read as another protocol.
 std::string localFileUrl(const QString& path);
 
+// Opens a local file's pictures for a headless reader (no sound is decoded).
+// False, with the reason, when the file cannot be opened or holds no video.
+bool openPicturesOnly(MediaSource& source, const QString& path, int decodeThreads, QString& error);
+
 // Opens a decoder for a stream; null with a message on failure.
 CodecPtr openDecoder(const AVStream* stream, int threads, std::string& error);
 
