@@ -2,6 +2,8 @@
 
 #include "media/av_util.h"
 #include "media/media_source.h"
+#include "recording/encoded_file.h"
+#include "recording/picture_scaler.h"
 #include "recording/yuv_picture.h"
 
 #include <algorithm>
@@ -13,7 +15,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 namespace lumaflux::recording {
@@ -76,15 +77,12 @@ bool containerTakes(MovieContainer c, AVCodecID id)
 
 struct MovieWriter::State {
     MovieOptions options;
-    AVFormatContext* format = nullptr;
-    bool headerWritten = false;
+    EncodedFile file;
     media::CodecPtr video;
     AVStream* videoStream = nullptr;
     media::FramePtr picture;
     media::PacketPtr packet = media::makePacket();
-    SwsContext* scaler = nullptr;
-    QSize scalerSource;
-    QImage::Format scalerFormat = QImage::Format_Invalid;
+    PictureScaler scaler; // pictures of another size than the movie's
 
     // Sound: the source, and either a copy of its packets or a re-encoding.
     media::MediaSource soundSource;
@@ -104,15 +102,9 @@ struct MovieWriter::State {
 
     ~State()
     {
-        sws_freeContext(scaler);
         swr_free(&resampler);
         if (fifo)
             av_audio_fifo_free(fifo);
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
     }
 };
 
@@ -149,15 +141,11 @@ static bool openVideoEncoder(MovieWriter::State& s, QString& error, int& code)
     AVCodecContext& v = *s.video;
     v.width = s.options.size.width();
     v.height = s.options.size.height();
-    v.pix_fmt = AV_PIX_FMT_YUV420P;
+    setPictureColour(v);
     v.time_base = AVRational{s.options.rateDen, s.options.rateNum};
     v.framerate = AVRational{s.options.rateNum, s.options.rateDen};
     v.gop_size = std::clamp(int(std::lround(2.0 * s.options.rateNum / s.options.rateDen)), 1, 600);
     v.thread_count = std::max(1, s.options.threads);
-    v.color_range = AVCOL_RANGE_MPEG;
-    v.colorspace = AVCOL_SPC_BT709;
-    v.color_primaries = AVCOL_PRI_BT709;
-    v.color_trc = AVCOL_TRC_BT709;
     const int crf = s.options.crf >= 0 ? s.options.crf : defaultCrf(s.options.container);
     if (vp9) {
         // Constant quality at the real-time speed settings, rows encoded in parallel.
@@ -177,8 +165,7 @@ static bool openVideoEncoder(MovieWriter::State& s, QString& error, int& code)
         av_opt_set(v.priv_data, "x264-params", "subme=0:b-adapt=0", 0);
         av_opt_set_int(v.priv_data, "crf", crf, 0);
     }
-    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
-        v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    s.file.prepareEncoder(v);
     code = avcodec_open2(&v, codec, nullptr);
     if (code < 0) {
         error = QStringLiteral("cannot start the video encoder");
@@ -200,8 +187,8 @@ static bool openSound(MovieWriter::State& s, QString& error, int& code)
     }
     const AVStream* in = s.soundSource.audioStream();
     s.copySound = containerTakes(s.options.container, in->codecpar->codec_id)
-        && avformat_query_codec(s.format->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
-    s.soundStream = avformat_new_stream(s.format, nullptr);
+        && avformat_query_codec(s.file.format()->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1;
+    s.soundStream = avformat_new_stream(s.file.format(), nullptr);
     if (!s.soundStream) {
         error = QStringLiteral("cannot add the sound track");
         return false;
@@ -228,8 +215,7 @@ static bool openSound(MovieWriter::State& s, QString& error, int& code)
             &a.ch_layout, std::min(2, std::max(1, s.soundSource.audioCodec()->ch_layout.nb_channels)));
         a.bit_rate = aac ? 160000 : 128000;
         a.time_base = AVRational{1, kSoundRate};
-        if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
-            a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        s.file.prepareEncoder(a);
         if ((code = avcodec_open2(&a, codec, nullptr)) < 0) {
             error = QStringLiteral("cannot start the sound encoder");
             return false;
@@ -271,16 +257,14 @@ bool MovieWriter::open(const QString& path, const MovieOptions& options)
     s.options.size = QSize(std::max(2, options.size.width() & ~1), std::max(2, options.size.height() & ~1));
     const QByteArray file = ffmpegFilePath(path);
 
-    int rc = avformat_alloc_output_context2(&s.format, nullptr, muxerName(options.container), file.constData());
-    if (rc < 0 || !s.format)
+    int rc = s.file.create(muxerName(options.container), file);
+    if (rc < 0)
         return fail(Failure::Encoder, QStringLiteral("cannot make the movie file"), rc);
     QString what;
     if (!openVideoEncoder(s, what, rc))
         return fail(Failure::Encoder, what, rc);
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    if (!s.videoStream || (rc = avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get())) < 0)
+    if (!(s.videoStream = s.file.addTrack(*s.video, rc)))
         return fail(Failure::Encoder, QStringLiteral("cannot add the video track"), rc);
-    s.videoStream->time_base = s.video->time_base;
     s.videoStream->avg_frame_rate = s.video->framerate;
     if (!options.soundSource.isEmpty() && !openSound(s, what, rc))
         return fail(Failure::Encoder, what, rc);
@@ -292,50 +276,16 @@ bool MovieWriter::open(const QString& path, const MovieOptions& options)
     if ((rc = av_frame_get_buffer(s.picture.get(), 0)) < 0)
         return fail(Failure::Encoder, QStringLiteral("out of memory"), rc);
 
-    if ((rc = avio_open(&s.format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
+    if ((rc = s.file.openForWriting(file)) < 0)
         return fail(Failure::Create, QStringLiteral("cannot create the file"), rc);
     AVDictionary* muxing = nullptr;
     if (options.container == MovieContainer::Mp4)
         av_dict_set(&muxing, "movflags", "+faststart", 0);
-    rc = avformat_write_header(s.format, &muxing);
+    rc = s.file.writeHeader(&muxing);
     av_dict_free(&muxing);
     if (rc < 0)
         return fail(Failure::Write, QStringLiteral("cannot write the file"), rc);
-    s.headerWritten = true;
     return true;
-}
-
-// Writes one packet, or reports the muxer's (or the disk's) refusal.
-static int writePacket(MovieWriter::State& s, AVPacket* packet)
-{
-    int rc = av_interleaved_write_frame(s.format, packet);
-    if (rc >= 0 && s.format->pb && s.format->pb->error < 0)
-        rc = s.format->pb->error;
-    return rc;
-}
-
-// Sends a frame (or nullptr to drain) and writes every packet that comes out.
-// Returns 0, or a negative code; encodeFailed tells which side failed.
-static int encode(MovieWriter::State& s, AVCodecContext* codec, AVStream* stream, const AVFrame* frame,
-    AVPacket* packet, bool& encodeFailed)
-{
-    encodeFailed = true;
-    int rc = avcodec_send_frame(codec, frame);
-    if (rc < 0)
-        return rc;
-    for (;;) {
-        rc = avcodec_receive_packet(codec, packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return 0;
-        if (rc < 0)
-            return rc;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        if ((rc = writePacket(s, packet)) < 0) {
-            encodeFailed = false;
-            return rc;
-        }
-    }
 }
 
 // Encodes whole encoder frames out of the fifo (all of it, padded, when last).
@@ -357,7 +307,7 @@ static int drainFifo(MovieWriter::State& s, bool last, bool& encodeFailed)
             f->nb_samples = n;
         f->pts = s.soundSamplesOut;
         s.soundSamplesOut += f->nb_samples;
-        if ((rc = encode(s, a, s.soundStream, f, s.soundPacket.get(), encodeFailed)) < 0)
+        if ((rc = s.file.encode(a, s.soundStream, f, s.soundPacket.get(), encodeFailed)) < 0)
             return rc;
     }
     return 0;
@@ -406,7 +356,7 @@ static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFail
             pkt->pos = -1;
             pkt->stream_index = s.soundStream->index;
             av_packet_rescale_ts(pkt, in->time_base, s.soundStream->time_base);
-            const int wrc = writePacket(s, pkt);
+            const int wrc = s.file.writePacket(pkt);
             av_packet_unref(pkt);
             if (wrc < 0) {
                 writeFailed = true;
@@ -484,10 +434,7 @@ static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFail
 
 static int writeVideo(MovieWriter::State& s, const QImage& image, qint64 index, bool& encodeFailed)
 {
-    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
-            || image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
-        ? image
-        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = bgraPicture(image);
     encodeFailed = true;
     int rc = av_frame_make_writable(s.picture.get());
     if (rc < 0)
@@ -497,31 +444,18 @@ static int writeVideo(MovieWriter::State& s, const QImage& image, qint64 index, 
             {s.picture->linesize[0], s.picture->linesize[1], s.picture->linesize[2]}};
         convertBgraToYuv420(source.constBits(), int(source.bytesPerLine()), source.width(), source.height(), planes);
         s.picture->pts = index;
-        return encode(s, s.video.get(), s.videoStream, s.picture.get(), s.packet.get(), encodeFailed);
+        return s.file.encode(s.video.get(), s.videoStream, s.picture.get(), s.packet.get(), encodeFailed);
     }
     // Another size: scaled on the way.
-    if (!s.scaler || source.size() != s.scalerSource || source.format() != s.scalerFormat) {
-        sws_freeContext(s.scaler);
-        // Premultiplied colour over black: the channels are taken as they are.
-        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.picture->width, s.picture->height,
-            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!s.scaler)
-            return AVERROR(EINVAL);
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(s.scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        s.scalerSource = source.size();
-        s.scalerFormat = source.format();
-    }
-    const uint8_t* src[1] = {source.constBits()};
-    const int srcStride[1] = {int(source.bytesPerLine())};
-    sws_scale(s.scaler, src, srcStride, 0, source.height(), s.picture->data, s.picture->linesize);
+    if (!s.scaler.scale(source, s.picture.get(), QRect(0, 0, s.picture->width, s.picture->height)))
+        return AVERROR(EINVAL);
     s.picture->pts = index;
-    return encode(s, s.video.get(), s.videoStream, s.picture.get(), s.packet.get(), encodeFailed);
+    return s.file.encode(s.video.get(), s.videoStream, s.picture.get(), s.packet.get(), encodeFailed);
 }
 
 bool MovieWriter::writePicture(const QImage& picture, qint64 index)
 {
-    if (!m_state || !m_state->headerWritten)
+    if (!m_state || !m_state->file.headerWritten())
         return false;
     State& s = *m_state;
     const double seconds = double(index) * s.options.rateDen / s.options.rateNum;
@@ -538,11 +472,11 @@ bool MovieWriter::writePicture(const QImage& picture, qint64 index)
 
 bool MovieWriter::finish(double endSeconds)
 {
-    if (!m_state || !m_state->headerWritten)
+    if (!m_state || !m_state->file.headerWritten())
         return false;
     State& s = *m_state;
     bool encodeFailed = false;
-    if (const int rc = encode(s, s.video.get(), s.videoStream, nullptr, s.packet.get(), encodeFailed); rc < 0)
+    if (const int rc = s.file.encode(s.video.get(), s.videoStream, nullptr, s.packet.get(), encodeFailed); rc < 0)
         return fail(encodeFailed ? Failure::Encoder : Failure::Write,
             encodeFailed ? QStringLiteral("video encoding failed") : QStringLiteral("cannot write the file"), rc);
     if (s.soundStream) {
@@ -558,20 +492,13 @@ bool MovieWriter::finish(double endSeconds)
                 av_audio_fifo_drain(s.fifo, int(std::min<qint64>(extra, av_audio_fifo_size(s.fifo))));
             int rc = drainFifo(s, true, encodeFailed);
             if (rc >= 0)
-                rc = encode(s, s.soundEncoder.get(), s.soundStream, nullptr, s.soundPacket.get(), encodeFailed);
+                rc = s.file.encode(s.soundEncoder.get(), s.soundStream, nullptr, s.soundPacket.get(), encodeFailed);
             if (rc < 0)
                 return fail(
                     encodeFailed ? Failure::Encoder : Failure::Write, QStringLiteral("cannot write the sound"), rc);
         }
     }
-    int rc = av_write_trailer(s.format);
-    if (rc >= 0 && s.format->pb->error < 0)
-        rc = s.format->pb->error;
-    if (rc < 0)
-        return fail(Failure::Write, QStringLiteral("cannot write the file"), rc);
-    avio_flush(s.format->pb);
-    rc = s.format->pb->error < 0 ? s.format->pb->error : avio_closep(&s.format->pb);
-    if (rc < 0)
+    if (const int rc = s.file.finish(); rc < 0)
         return fail(Failure::Write, QStringLiteral("cannot write the file"), rc);
     m_state.reset();
     return true;

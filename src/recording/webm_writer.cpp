@@ -1,6 +1,8 @@
 #include "recording/webm_writer.h"
 
 #include "media/av_util.h"
+#include "recording/encoded_file.h"
+#include "recording/picture_scaler.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,7 +11,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace lumaflux::recording {
@@ -24,8 +25,7 @@ int defaultVideoBitrate(QSize size)
 }
 
 struct WebmWriter::State {
-    AVFormatContext* format = nullptr;
-    bool headerWritten = false;
+    EncodedFile file;
     media::CodecPtr video;
     media::CodecPtr sound;
     AVStream* videoStream = nullptr;
@@ -33,24 +33,11 @@ struct WebmWriter::State {
     media::FramePtr picture;    // the last converted picture, kept to hold it until the end
     media::FramePtr soundFrame; // one encoder frame of sound
     media::PacketPtr packet;
-    SwsContext* scaler = nullptr;
-    QSize scalerSource;
-    QImage::Format scalerFormat = QImage::Format_Invalid;
-    QRect placed;                    // where pictures of the scaler's source size go in the file's picture
+    PictureScaler scaler;
     qint64 lastSlot = -1;            // the picture slot last filled
     std::vector<float> pendingSound; // interleaved: less than one encoder frame, or all before the header
     WebmOptions options;
     qint64 soundFramesSent = 0;
-
-    ~State()
-    {
-        sws_freeContext(scaler);
-        if (format) {
-            if (format->pb)
-                avio_closep(&format->pb);
-            avformat_free_context(format);
-        }
-    }
 };
 
 WebmWriter::WebmWriter() = default;
@@ -84,22 +71,17 @@ static bool openVideoEncoder(WebmWriter::State& s, QSize size, QString& error)
     AVCodecContext& v = *s.video;
     v.width = size.width();
     v.height = size.height();
-    v.pix_fmt = AV_PIX_FMT_YUV420P;
+    setPictureColour(v);
     v.time_base = AVRational{1, WebmWriter::kPictureRate};
     v.framerate = AVRational{WebmWriter::kPictureRate, 1};
     v.gop_size = 120;
     v.bit_rate = s.options.videoBitrate > 0 ? s.options.videoBitrate : defaultVideoBitrate(size);
     v.thread_count = s.options.encoderThreads;
-    v.color_range = AVCOL_RANGE_MPEG;
-    v.colorspace = AVCOL_SPC_BT709;
-    v.color_primaries = AVCOL_PRI_BT709;
-    v.color_trc = AVCOL_TRC_BT709;
     av_opt_set(v.priv_data, "deadline", "realtime", 0);
     av_opt_set_int(v.priv_data, "cpu-used", 16, 0);
     av_opt_set_int(v.priv_data, "lag-in-frames", 0, 0);
     av_opt_set_int(v.priv_data, "auto-alt-ref", 0, 0);
-    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
-        v.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    s.file.prepareEncoder(v);
     const int rc = avcodec_open2(&v, codec, nullptr);
     if (rc < 0)
         return fail(error, QStringLiteral("cannot start the video encoder"), rc);
@@ -113,8 +95,8 @@ bool WebmWriter::open(const QString& path, const WebmOptions& options)
     const QSize size(std::max(2, options.size.width() & ~1), std::max(2, options.size.height() & ~1));
     const QByteArray file = path.toUtf8();
 
-    int rc = avformat_alloc_output_context2(&s.format, nullptr, "webm", file.constData());
-    if (rc < 0 || !s.format)
+    int rc = s.file.create("webm", file);
+    if (rc < 0)
         return fail(m_error, QStringLiteral("cannot make a WebM file"), rc);
 
     s.options = options;
@@ -132,8 +114,7 @@ bool WebmWriter::open(const QString& path, const WebmOptions& options)
         av_channel_layout_default(&a.ch_layout, kChannels);
         a.bit_rate = 128000;
         a.time_base = AVRational{1, kSampleRate};
-        if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
-            a.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        s.file.prepareEncoder(a);
         if ((rc = avcodec_open2(&a, soundCodec, nullptr)) < 0)
             return fail(m_error, QStringLiteral("cannot start the sound encoder"), rc);
         s.soundFrame = media::makeFrame();
@@ -146,7 +127,7 @@ bool WebmWriter::open(const QString& path, const WebmOptions& options)
     }
 
     s.packet = media::makePacket();
-    if ((rc = avio_open(&s.format->pb, file.constData(), AVIO_FLAG_WRITE)) < 0)
+    if ((rc = s.file.openForWriting(file)) < 0)
         return fail(m_error, QStringLiteral("cannot create %1").arg(path), rc);
     return true;
 }
@@ -158,16 +139,10 @@ static bool writeHeader(WebmWriter::State& s, QSize pictureSize, QString& error)
     if (size != QSize(s.video->width, s.video->height) && !openVideoEncoder(s, size, error))
         return false;
     int rc = 0;
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    if (!s.videoStream || (rc = avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get())) < 0)
+    if (!(s.videoStream = s.file.addTrack(*s.video, rc)))
         return fail(error, QStringLiteral("cannot add the video track"), rc);
-    s.videoStream->time_base = s.video->time_base;
-    if (s.sound) {
-        s.soundStream = avformat_new_stream(s.format, nullptr);
-        if (!s.soundStream || (rc = avcodec_parameters_from_context(s.soundStream->codecpar, s.sound.get())) < 0)
-            return fail(error, QStringLiteral("cannot add the sound track"), rc);
-        s.soundStream->time_base = s.sound->time_base;
-    }
+    if (s.sound && !(s.soundStream = s.file.addTrack(*s.sound, rc)))
+        return fail(error, QStringLiteral("cannot add the sound track"), rc);
     s.picture = media::makeFrame();
     s.picture->format = s.video->pix_fmt;
     s.picture->width = s.video->width;
@@ -178,34 +153,21 @@ static bool writeHeader(WebmWriter::State& s, QSize pictureSize, QString& error)
     AVDictionary* muxing = nullptr;
     av_dict_set(&muxing, "cluster_time_limit", "1000", 0);
     av_dict_set(&muxing, "cluster_size_limit", "2097152", 0);
-    rc = avformat_write_header(s.format, &muxing);
+    rc = s.file.writeHeader(&muxing);
     av_dict_free(&muxing);
     if (rc < 0)
         return fail(error, QStringLiteral("cannot write the file"), rc);
-    s.headerWritten = true;
     return true;
 }
 
 // Sends a frame (or nullptr to drain) and writes every packet that comes out.
 static bool encode(WebmWriter::State& s, AVCodecContext* codec, AVStream* stream, const AVFrame* frame, QString& error)
 {
-    int rc = avcodec_send_frame(codec, frame);
+    bool encodeFailed = false;
+    const int rc = s.file.encode(codec, stream, frame, s.packet.get(), encodeFailed);
     if (rc < 0)
-        return fail(error, QStringLiteral("encoding failed"), rc);
-    for (;;) {
-        rc = avcodec_receive_packet(codec, s.packet.get());
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            break;
-        if (rc < 0)
-            return fail(error, QStringLiteral("encoding failed"), rc);
-        av_packet_rescale_ts(s.packet.get(), codec->time_base, stream->time_base);
-        s.packet->stream_index = stream->index;
-        rc = av_interleaved_write_frame(s.format, s.packet.get());
-        if (rc < 0)
-            return fail(error, QStringLiteral("cannot write the file"), rc);
-    }
-    if (s.format->pb && s.format->pb->error < 0)
-        return fail(error, QStringLiteral("cannot write the file"), s.format->pb->error);
+        return fail(
+            error, encodeFailed ? QStringLiteral("encoding failed") : QStringLiteral("cannot write the file"), rc);
     return true;
 }
 
@@ -255,7 +217,7 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
     State& s = *m_state;
     if (picture.isNull())
         return true;
-    if (!s.headerWritten) {
+    if (!s.file.headerWritten()) {
         if (!writeHeader(s, picture.size(), m_error))
             return false;
         if (s.sound && !writeSound(nullptr, 0)) // the sound that came before the first picture
@@ -268,39 +230,16 @@ bool WebmWriter::writePicture(const QImage& picture, qint64 timeMs)
     // player and editor sees the steady rate the file declares.
     if (!repeatPictureUntil(s, slot, m_error))
         return false;
-    const QImage source = picture.format() == QImage::Format_ARGB32_Premultiplied
-            || picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32
-        ? picture
-        : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-
+    const QImage source = bgraPicture(picture);
     int rc = av_frame_make_writable(s.picture.get());
     if (rc < 0)
         return fail(m_error, QStringLiteral("out of memory"), rc);
     const QSize frameSize(s.picture->width, s.picture->height);
-    if (source.size() != s.scalerSource || source.format() != s.scalerFormat || !s.scaler) {
-        s.placed = source.size() == frameSize ? QRect(QPoint(), frameSize) : placeInto(source.size(), frameSize);
-        sws_freeContext(s.scaler);
-        // Premultiplied and plain ARGB read alike: the colour channels are taken as they
-        // are, so a transparent pixel (all zero) gives black.
-        s.scaler = sws_getContext(source.width(), source.height(), AV_PIX_FMT_BGRA, s.placed.width(), s.placed.height(),
-            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!s.scaler)
-            return fail(m_error, QStringLiteral("cannot convert the picture"), 0);
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(s.scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-        s.scalerSource = source.size();
-        s.scalerFormat = source.format();
-    }
-    if (s.placed.size() != frameSize)
+    const QRect placed = source.size() == frameSize ? QRect(QPoint(), frameSize) : placeInto(source.size(), frameSize);
+    if (placed.size() != frameSize)
         fillBlack(s.picture.get());
-    uint8_t* planes[3];
-    for (int p = 0; p < 3; ++p) {
-        const int shift = p == 0 ? 0 : 1;
-        planes[p] = s.picture->data[p] + (s.placed.y() >> shift) * s.picture->linesize[p] + (s.placed.x() >> shift);
-    }
-    const uint8_t* src[1] = {source.constBits()};
-    const int srcStride[1] = {int(source.bytesPerLine())};
-    sws_scale(s.scaler, src, srcStride, 0, source.height(), planes, s.picture->linesize);
+    if (!s.scaler.scale(source, s.picture.get(), placed))
+        return fail(m_error, QStringLiteral("cannot convert the picture"), 0);
 
     // The first picture is the take's first: it stands from the start.
     s.picture->pts = s.lastSlot < 0 ? 0 : slot;
@@ -331,7 +270,7 @@ bool WebmWriter::writeSound(const float* interleaved, int frameCount)
     State& s = *m_state;
     if (frameCount > 0)
         s.pendingSound.insert(s.pendingSound.end(), interleaved, interleaved + size_t(frameCount) * kChannels);
-    if (!s.headerWritten)
+    if (!s.file.headerWritten())
         return true; // encoded once the first picture has set up the file
     const int frameSize = s.sound->frame_size > 0 ? s.sound->frame_size : 960;
     while (s.pendingSound.size() >= size_t(frameSize) * kChannels)
@@ -345,7 +284,7 @@ bool WebmWriter::finish(qint64 endMs)
     if (!m_state)
         return false;
     State& s = *m_state;
-    if (!s.headerWritten) {
+    if (!s.file.headerWritten()) {
         // Nothing was drawn during the take: black at the size it began with.
         QImage black(s.video->width, s.video->height, QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -370,14 +309,7 @@ bool WebmWriter::finish(qint64 endMs)
         if (!encode(s, s.sound.get(), s.soundStream, nullptr, m_error))
             return false;
     }
-    int rc = av_write_trailer(s.format);
-    if (rc < 0)
-        return fail(m_error, QStringLiteral("cannot write the file"), rc);
-    avio_flush(s.format->pb);
-    if (s.format->pb->error < 0)
-        return fail(m_error, QStringLiteral("cannot write the file"), s.format->pb->error);
-    rc = avio_closep(&s.format->pb);
-    if (rc < 0)
+    if (const int rc = s.file.finish(); rc < 0)
         return fail(m_error, QStringLiteral("cannot write the file"), rc);
     m_state.reset();
     return true;
