@@ -313,59 +313,62 @@ static int drainFifo(MovieWriter::State& s, bool last, bool& encodeFailed)
     return 0;
 }
 
-// Reads the source's sound on until the movie's sound reaches untilSeconds (or the source
-// ends). Returns 0 or a negative code, writeFailed telling whether the file refused it.
-static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFailed)
+// The source's packets as they are, moved to the movie's timeline, until the
+// copied sound reaches untilSeconds (or the source ends).
+static int copySoundUntil(MovieWriter::State& s, double untilSeconds, bool& writeFailed)
 {
-    writeFailed = false;
-    if (!s.soundStream || s.soundEnded)
-        return 0;
-    untilSeconds = std::min(untilSeconds, s.soundLimit);
     AVFormatContext* ic = s.soundSource.format();
     const AVStream* in = s.soundSource.audioStream();
     const double from = s.options.soundFrom;
     AVPacket* pkt = s.soundPacket.get();
-    if (s.copySound) {
-        const int64_t shift = av_rescale_q(
-            int64_t(std::llround((from + s.soundSource.startTime()) * AV_TIME_BASE)), AV_TIME_BASE_Q, in->time_base);
-        while (s.copiedUntil < untilSeconds) {
-            const int rc = av_read_frame(ic, pkt);
-            if (rc < 0) {
-                s.soundEnded = true;
-                return 0;
-            }
-            if (pkt->stream_index != s.soundSource.audioIndex() || pkt->pts == AV_NOPTS_VALUE) {
-                av_packet_unref(pkt);
-                continue;
-            }
-            const double start = media::toSeconds(pkt->pts, in->time_base) - s.soundSource.startTime() - from;
-            const double length = media::toSeconds(pkt->duration, in->time_base);
-            if (start + (std::isnan(length) ? 0 : length) <= 0) { // before the movie's start
-                av_packet_unref(pkt);
-                continue;
-            }
-            if (start >= s.soundLimit) { // past the movie's end
-                av_packet_unref(pkt);
-                s.soundEnded = true;
-                return 0;
-            }
-            s.copiedUntil = start + (std::isnan(length) ? 0 : length);
-            pkt->pts -= shift;
-            if (pkt->dts != AV_NOPTS_VALUE)
-                pkt->dts -= shift;
-            pkt->pos = -1;
-            pkt->stream_index = s.soundStream->index;
-            av_packet_rescale_ts(pkt, in->time_base, s.soundStream->time_base);
-            const int wrc = s.file.writePacket(pkt);
-            av_packet_unref(pkt);
-            if (wrc < 0) {
-                writeFailed = true;
-                return wrc;
-            }
+    const int64_t shift = av_rescale_q(
+        int64_t(std::llround((from + s.soundSource.startTime()) * AV_TIME_BASE)), AV_TIME_BASE_Q, in->time_base);
+    while (s.copiedUntil < untilSeconds) {
+        const int rc = av_read_frame(ic, pkt);
+        if (rc < 0) {
+            s.soundEnded = true;
+            return 0;
         }
-        return 0;
+        if (pkt->stream_index != s.soundSource.audioIndex() || pkt->pts == AV_NOPTS_VALUE) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        const double start = media::toSeconds(pkt->pts, in->time_base) - s.soundSource.startTime() - from;
+        const double length = media::toSeconds(pkt->duration, in->time_base);
+        if (start + (std::isnan(length) ? 0 : length) <= 0) { // before the movie's start
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (start >= s.soundLimit) { // past the movie's end
+            av_packet_unref(pkt);
+            s.soundEnded = true;
+            return 0;
+        }
+        s.copiedUntil = start + (std::isnan(length) ? 0 : length);
+        pkt->pts -= shift;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts -= shift;
+        pkt->pos = -1;
+        pkt->stream_index = s.soundStream->index;
+        av_packet_rescale_ts(pkt, in->time_base, s.soundStream->time_base);
+        const int wrc = s.file.writePacket(pkt);
+        av_packet_unref(pkt);
+        if (wrc < 0) {
+            writeFailed = true;
+            return wrc;
+        }
     }
+    return 0;
+}
 
+// The source's sound decoded, converted, placed on the movie's timeline and
+// encoded, until it reaches untilSeconds (or the source ends).
+static int encodeSoundUntil(MovieWriter::State& s, double untilSeconds, bool& writeFailed)
+{
+    AVFormatContext* ic = s.soundSource.format();
+    const AVStream* in = s.soundSource.audioStream();
+    const double from = s.options.soundFrom;
+    AVPacket* pkt = s.soundPacket.get();
     AVCodecContext* dec = s.soundSource.audioCodec();
     AVCodecContext* enc = s.soundEncoder.get();
     const int channels = enc->ch_layout.nb_channels;
@@ -430,6 +433,17 @@ static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFail
         }
     }
     return 0;
+}
+
+// Reads the source's sound on until the movie's sound reaches untilSeconds (or the source
+// ends). Returns 0 or a negative code, writeFailed telling whether the file refused it.
+static int pumpSound(MovieWriter::State& s, double untilSeconds, bool& writeFailed)
+{
+    writeFailed = false;
+    if (!s.soundStream || s.soundEnded)
+        return 0;
+    untilSeconds = std::min(untilSeconds, s.soundLimit);
+    return s.copySound ? copySoundUntil(s, untilSeconds, writeFailed) : encodeSoundUntil(s, untilSeconds, writeFailed);
 }
 
 static int writeVideo(MovieWriter::State& s, const QImage& image, qint64 index, bool& encodeFailed)
