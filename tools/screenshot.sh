@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the player in a virtual X display, drives it into a state and saves a
 # picture of its window:
-#   tools/screenshot.sh OUT.png [WIDTHxHEIGHT] [--action NAME]... [VIDEO] [COMMENTS.json]
+#   tools/screenshot.sh OUT.png [WIDTHxHEIGHT] [--action NAME]... [VIDEO] [COMMENTS]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 out="$(realpath -m "$1")"

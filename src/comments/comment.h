@@ -28,6 +28,7 @@ struct Comment {
     std::span<const CommentValue> commands;
     QStringView userId;
     bool isPremium = false;
+    bool hidden = false;       // by the viewer's filters: not drawn, logged or read out
     int8_t _laneFamily = -1;   // the renderer's: the CommentPosition whose lanes assignedLane counts in
     int32_t assignedLane = -1; // -1: no lane yet; set once by the lane allocator
     CommentValue postedAt;

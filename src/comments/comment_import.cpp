@@ -3,6 +3,7 @@
 #include "comments/json_cursor.h"
 #include "comments/json_number.h"
 #include "comments/text_codec.h"
+#include "comments/xml_comment_import.h"
 
 #include <QDateTime>
 
@@ -10,6 +11,11 @@
 #include <random>
 
 namespace lumaflux {
+
+bool isCommentFileName(const QString& name)
+{
+    return name.endsWith(u".json", Qt::CaseInsensitive) || name.endsWith(u".xml", Qt::CaseInsensitive);
+}
 
 ImportContext defaultImportContext()
 {
@@ -402,6 +408,8 @@ private:
 ImportResult importCommentFile(const QByteArray& fileBytes, const ImportContext& context)
 {
     const QByteArray utf8 = fileBytesAsUtf8(fileBytes);
+    if (looksLikeXml(utf8))
+        return importXmlComments(utf8, context);
     CommentBatch batch;
     CommentFileReader reader(utf8, context, *batch.pool);
     ImportResult result;

@@ -1,7 +1,7 @@
 #pragma once
-// Reading a comment file (thread-list layout or a bare list) into comment
-// records. Pure and thread-safe: runs on a worker thread; the result is applied
-// to the store on the interface thread.
+// Reading a comment file (JSON: thread-list layout or a bare list; or one of
+// the two XML layouts, told by content) into comment records. Pure and thread-safe: runs on a worker thread; the result
+// is applied to the store on the interface thread.
 #include "comments/comment_store.h"
 
 #include <QByteArray>
@@ -14,6 +14,10 @@ namespace lumaflux {
 
 // The one message the user sees for a file that cannot be imported.
 inline const QString kImportFailedMessage = QStringLiteral("JSONファイルの解析に失敗しました");
+
+// Whether a file's name marks it as a comment file (.json or .xml): how dropped
+// files and the command line's files are told from videos.
+bool isCommentFileName(const QString& name);
 
 struct ImportContext {
     QString importInstant;          // ISO 8601 UTC with milliseconds
@@ -30,10 +34,11 @@ struct ImportResult {
 };
 
 // Decodes the bytes (byte-order marks, UTF-8 with U+FFFD for bad sequences),
-// parses them and maps every element to a comment. A text that is not JSON is
-// refused, and so is a file whose values the records cannot hold (a null top
-// level, thread or element; a body, user id, command or time of the wrong
-// kind): the previous comments then stay as they were.
+// reads them as XML when they open with markup, else as JSON, and maps every
+// element to a comment. A text that is neither is refused, and so is a file
+// whose values the records cannot hold (a null top level, thread or element; a
+// body, user id, command or time of the wrong kind): the previous comments then
+// stay as they were.
 ImportResult importCommentFile(const QByteArray& fileBytes, const ImportContext& context);
 
 } // namespace lumaflux

@@ -68,15 +68,35 @@ void CommentLibrary::applyImport(CommentBatch batch)
 {
     emit aboutToReplaceComments();
     m_store.replaceAll(std::move(batch));
+    markHidden();
     emit commentsChanged();
     emit importFinished(int(m_store.size()));
 }
 
 Comment CommentLibrary::addPostedComment(const NewComment& comment)
 {
-    const Comment added = m_store.addComment(comment); // a copy: the texts stay in the pool
+    const Comment& inStore = m_store.addComment(comment);
+    const size_t index = size_t(&inStore - m_store.comments().data());
+    markHidden();
+    const Comment added = m_store.comments()[index]; // a copy: the texts stay in the pool
     emit commentsChanged();
     return added;
+}
+
+void CommentLibrary::setFilters(const FilterLists& lists)
+{
+    m_filter = CommentFilter(lists);
+    markHidden();
+}
+
+void CommentLibrary::markHidden()
+{
+    const bool wasFiltering = m_hiddenCount > 0;
+    if (m_filter.needsFoldedBodies())
+        m_foldedBodies.update(m_store.comments(), m_store.commentsVersion());
+    m_hiddenCount = applyFilter(m_filter, m_store.commentsForRenderer(), &m_foldedBodies);
+    if (wasFiltering || m_hiddenCount > 0)
+        emit hiddenChanged();
 }
 
 void CommentLibrary::exportJsonFile(const QString& folder)

@@ -3,6 +3,7 @@
 // import (read and parsed on a worker thread, applied on the interface thread
 // in one step) and the two exports (saved by a worker into the download folder).
 #include "comments/comment_export.h"
+#include "comments/comment_filter.h"
 #include "comments/comment_import.h"
 #include "comments/comment_store.h"
 
@@ -29,6 +30,12 @@ public:
     // Adds a comment the viewer posted and refreshes what lists the comments.
     Comment addPostedComment(const NewComment& comment);
 
+    // The viewer's filters: every record is marked hidden or shown at once, and
+    // again whenever the store changes.
+    void setFilters(const FilterLists& lists);
+    const CommentFilter& filter() const { return m_filter; }
+    size_t hiddenCount() const { return m_hiddenCount; }
+
     // Saves the exports into folder (the download folder when empty) under
     // their fixed names, suffixed on a clash.
     void exportJsonFile(const QString& folder = QString());
@@ -42,6 +49,8 @@ signals:
     void aboutToReplaceComments();
     // After every store change (import or post): the table refreshes here.
     void commentsChanged();
+    // The hidden marks changed (a filter edit, or new records).
+    void hiddenChanged();
     void importFailed(const QString& message);
     void importFinished(int count);
     void importUnreadable(const QString& path, const QString& reason);
@@ -54,7 +63,12 @@ private:
     using ExportWriter = bool (*)(std::span<const Comment>, const ExportSink&);
     void saveExport(const QString& fileName, ExportWriter write, const QString& folder);
 
+    void markHidden();
+
     CommentStore m_store;
+    CommentFilter m_filter;
+    FoldedBodies m_foldedBodies;
+    size_t m_hiddenCount = 0;
     quint64 m_importGeneration = 0;
     QString m_downloadFolder;
 };

@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include "comments/comment_import.h"
 #include "host/frame_options.h"
 #include "host/option_table.h"
 
@@ -7,8 +8,8 @@ namespace lumaflux {
 
 namespace {
 
-const QString kPlayerUsage = QStringLiteral("usage: lumaflux-radur [options] [VIDEO] [COMMENTS.json]");
-const QString kExportUsage = QStringLiteral("usage: lumaflux-radur export COMMENTS.json OUT.json|OUT.csv");
+const QString kPlayerUsage = QStringLiteral("usage: lumaflux-radur [options] [VIDEO] [COMMENTS]");
+const QString kExportUsage = QStringLiteral("usage: lumaflux-radur export COMMENTS OUT.json|OUT.csv");
 
 CommandLine usageError(const QString& message, const QString& usage)
 {
@@ -62,7 +63,7 @@ CommandLine parseCommandLine(const QStringList& args)
         QStringList paths = args.mid(1);
         paths.removeOne(QStringLiteral("--")); // export has no options: "--" only ends them
         if (paths.size() != 2)
-            return usageError(QStringLiteral("export needs two paths: COMMENTS.json OUT.json|OUT.csv"), kExportUsage);
+            return usageError(QStringLiteral("export needs two paths: COMMENTS OUT.json|OUT.csv"), kExportUsage);
         cl.mode = CommandLine::Mode::Export;
         cl.exportInput = paths[0];
         cl.exportOutput = paths[1];
@@ -75,11 +76,11 @@ CommandLine parseCommandLine(const QStringList& args)
         return cl;
     }
 
-    // A word that is not an option is a file: the first ending in .json the
-    // comments, another the video.
+    // A word that is not an option is a file: the first ending in .json or .xml
+    // the comments, another the video.
     const CommandWords words = readCommandWords(args, CommandKind::Player);
     for (const QString& file : words.files) {
-        if (file.toLower().endsWith(u".json") && cl.commentsPath.isEmpty())
+        if (isCommentFileName(file) && cl.commentsPath.isEmpty())
             cl.commentsPath = file;
         else if (cl.videoPath.isEmpty())
             cl.videoPath = file;
@@ -130,7 +131,7 @@ QString helpText()
     return QStringLiteral("lumaflux-radur: a video player that draws timed viewer comments over the picture.\n"
                           "\n"
                           "Usage:\n"
-                          "  lumaflux-radur [VIDEO] [COMMENTS.json]\n"
+                          "  lumaflux-radur [VIDEO] [COMMENTS]\n"
                           "      Opens the player, with the video and the comment file when given.\n"
                           "      --quit-after MS   close the window after MS milliseconds (automated checks)\n"
                           "      --screenshot PNG  with --quit-after: save the window's picture first\n"
@@ -148,13 +149,14 @@ QString helpText()
                           "                        LUMAFLUX_SCENE_GRAPH takes the same words; the option\n"
                           "                        wins over it, and QT_QUICK_BACKEND over both.\n"
                           "\n"
-                          "  lumaflux-radur export COMMENTS.json OUT.json|OUT.csv\n"
-                          "      Imports the comment file and writes it as the player's JSON or CSV export\n"
-                          "      to OUT (by its ending), without opening a window.\n"
+                          "  lumaflux-radur export COMMENTS OUT.json|OUT.csv\n"
+                          "      Imports the comment file (JSON or XML, told by content) and writes it as\n"
+                          "      the player's JSON or CSV export to OUT (by its ending), without opening a\n"
+                          "      window.\n"
                           "      Exit status: 0 done, 1 a file could not be read or written,\n"
                           "      2 the comment file was refused (OUT is not created), 64 usage error.\n"
                           "\n"
-                          "  lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]\n"
+                          "  lumaflux-radur snapshot VIDEO COMMENTS --at SECONDS [--size WxH] [--speed X]\n"
                           "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"
                           "                 [--font FAMILYLIST] [--color #rrggbb] [--force-color]\n"
                           "                 -o FRAME.png|FRAME.jpg\n"
@@ -171,7 +173,7 @@ QString helpText()
                           "      Exit status: 0 done, 1 a file could not be read or written, 2 the comment\n"
                           "      file was refused, 64 usage error.\n"
                           "\n"
-                          "  lumaflux-radur render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH]\n"
+                          "  lumaflux-radur render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH]\n"
                           "                 [--fps N] [--from S] [--to S] [--speed X] [--outline-width N]\n"
                           "                 [--outline STYLE] [--effect EFFECT] [--font FAMILYLIST]\n"
                           "                 [--color #rrggbb] [--force-color] [--crf N]\n"

@@ -1,9 +1,9 @@
 #pragma once
 // The program's command line:
-//   lumaflux-radur [VIDEO] [COMMENTS.json] [--quit-after MS]
-//   lumaflux-radur export COMMENTS.json OUT.json|OUT.csv
-//   lumaflux-radur snapshot VIDEO COMMENTS.json --at SECONDS [options] -o FRAME.png|FRAME.jpg
-//   lumaflux-radur render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [options]
+//   lumaflux-radur [VIDEO] [COMMENTS] [--quit-after MS]
+//   lumaflux-radur export COMMENTS OUT.json|OUT.csv
+//   lumaflux-radur snapshot VIDEO COMMENTS --at SECONDS [options] -o FRAME.png|FRAME.jpg
+//   lumaflux-radur render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [options]
 //   lumaflux-radur --help | --version
 // "--" ends the options: every word after it is a file.
 #include <QSize>

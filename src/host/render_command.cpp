@@ -186,7 +186,7 @@ int exitCodeFor(MovieWriter::Failure failure)
 QString renderUsage()
 {
     return QStringLiteral(
-        "render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]\n"
+        "render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]\n"
         "       [--speed X] [--outline-width N] [--outline normal|glow|double|shadow] [--effect EFFECT]\n"
         "       [--font FAMILYLIST] [--color #rrggbb] [--force-color] [--crf N]");
 }

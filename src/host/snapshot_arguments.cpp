@@ -54,7 +54,7 @@ SnapshotOptions parseSnapshotArguments(const QStringList& args)
 
 QString snapshotUsage()
 {
-    return QStringLiteral("snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X] [--outline-width N]\n"
+    return QStringLiteral("snapshot VIDEO COMMENTS --at SECONDS [--size WxH] [--speed X] [--outline-width N]\n"
                           "         [--outline normal|glow|double|shadow] [--effect EFFECT] [--font FAMILYLIST]\n"
                           "         [--color #rrggbb] [--force-color] -o FRAME.png|FRAME.jpg");
 }

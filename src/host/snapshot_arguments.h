@@ -1,6 +1,6 @@
 #pragma once
 // The words of the snapshot command:
-//   snapshot VIDEO COMMENTS.json --at SECONDS [--size WxH] [--speed X]
+//   snapshot VIDEO COMMENTS --at SECONDS [--size WxH] [--speed X]
 //            [--outline-width N] [--outline STYLE] [--effect EFFECT]
 //            [--font FAMILYLIST] [--color #rrggbb] [--force-color] -o FRAME.png|FRAME.jpg
 #include "render/viewer_settings.h"

@@ -149,7 +149,7 @@ Rectangle {
         objectName: "jsonFileInput"
         title: "JSONファイルを選択"
         currentFolder: card.session.commentFolder
-        nameFilters: ["JSON (*.json)", "すべてのファイル (*)"]
+        nameFilters: ["コメントファイル (*.json *.xml)", "JSON (*.json)", "XML (*.xml)", "すべてのファイル (*)"]
         onAccepted: card.session.importCommentFile(selectedFile)
     }
 }

@@ -1,7 +1,7 @@
 #include "player/comment_table_model.h"
 
 #include "comments/comment_rules.h"
-#include "player/search_text.h"
+#include "comments/search_text.h"
 
 namespace lumaflux {
 

@@ -1,5 +1,6 @@
 #include "player/player_session.h"
 
+#include "comments/comment_import.h"
 #include "comments/local_path.h"
 
 #include <QDir>
@@ -287,7 +288,7 @@ void PlayerSession::openDroppedFiles(const QList<QUrl>& files)
     for (const QUrl& file : files) {
         if (!file.isLocalFile())
             continue;
-        QUrl& slot = file.fileName().endsWith(u".json", Qt::CaseInsensitive) ? comments : video;
+        QUrl& slot = isCommentFileName(file.fileName()) ? comments : video;
         if (slot.isEmpty())
             slot = file;
     }

@@ -83,7 +83,7 @@ public:
     // shows the import's failure message: someone typed its name.
     void openVideoFile(const QString& path);
     void importNamedCommentFile(const QString& path);
-    // Files dropped on the window: the first .json file is imported as the
+    // Files dropped on the window: the first .json or .xml file is imported as the
     // import button would, the first other file opened as the video chooser
     // would; both when both are there. Anything but local files is ignored.
     Q_INVOKABLE void openDroppedFiles(const QList<QUrl>& files);

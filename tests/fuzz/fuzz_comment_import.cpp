@@ -1,4 +1,4 @@
-// Any bytes through the JSON reader and the comment import: no crash, no
+// Any bytes through the JSON reader and the comment import (JSON or XML): no crash, no
 // sanitizer finding, and what is read can be written and read back the same.
 #include "comments/comment_export.h"
 #include "comments/comment_import.h"

@@ -74,6 +74,9 @@ void TestCommandLine::forms_data()
     QTest::newRow("export missing path") << QStringList{"export", "in.json"} << error << ""
                                          << ""
                                          << "";
+    QTest::newRow("xml comments") << QStringList{"c.XML", "v.mp4"} << player << "v.mp4"
+                                  << "c.XML"
+                                  << "";
     QTest::newRow("help") << QStringList{"--help"} << help << ""
                           << ""
                           << "";

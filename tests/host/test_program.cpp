@@ -73,26 +73,32 @@ const QByteArray kComments = R"({"data":{"threads":[{"comments":[
 void TestProgram::exportWritesExactlyTheExportTexts()
 {
     QTemporaryDir dir;
-    const QString input = dir.filePath("in.json");
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kComments);
-    file.close();
+    // Either layout in, told by content whatever the name says.
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<i><d p="2.5,5,25,16711680,1714555800,0,u1,1">きた&quot;</d><d p="0.1,1,36,16777215,1714555860,0,u2,2">8888</d></i>)";
+    for (const QByteArray& input : {kComments, xml}) {
+        const QString inputPath = dir.filePath("in.json");
+        QFile file(inputPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(input);
+        file.close();
 
-    ImportContext context = defaultImportContext();
-    CommentStore store;
-    store.replaceAll(std::move(*importCommentFile(kComments, context).batch));
+        ImportContext context = defaultImportContext();
+        CommentStore store;
+        store.replaceAll(std::move(*importCommentFile(input, context).batch));
+        QCOMPARE(store.size(), size_t(2));
 
-    const Run json = runProgram({"export", input, dir.filePath("out.json")});
-    QCOMPARE(json.exitCode, 0);
-    QCOMPARE(readFile(dir.filePath("out.json")), exportJson(store.comments()));
+        const Run json = runProgram({"export", inputPath, dir.filePath("out.json")});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(readFile(dir.filePath("out.json")), exportJson(store.comments()));
 
-    const Run csv = runProgram({"export", input, dir.filePath("out.csv")});
-    QCOMPARE(csv.exitCode, 0);
-    QCOMPARE(readFile(dir.filePath("out.csv")), exportCsv(store.comments()));
+        const Run csv = runProgram({"export", inputPath, dir.filePath("out.csv")});
+        QCOMPARE(csv.exitCode, 0);
+        QCOMPARE(readFile(dir.filePath("out.csv")), exportCsv(store.comments()));
+    }
 
     // The named path is written as named, replacing what was there.
-    QCOMPARE(runProgram({"export", input, dir.filePath("out.csv")}).exitCode, 0);
+    QCOMPARE(runProgram({"export", dir.filePath("in.json"), dir.filePath("out.csv")}).exitCode, 0);
     QVERIFY(!QFile::exists(dir.filePath("out (1).csv")));
 }
 
@@ -119,8 +125,8 @@ void TestProgram::helpDescribesBothForms()
 {
     const Run run = runProgram({"--help"});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains("lumaflux-radur [VIDEO] [COMMENTS.json]"));
-    QVERIFY(run.out.contains("lumaflux-radur export COMMENTS.json OUT.json|OUT.csv"));
+    QVERIFY(run.out.contains("lumaflux-radur [VIDEO] [COMMENTS]"));
+    QVERIFY(run.out.contains("lumaflux-radur export COMMENTS OUT.json|OUT.csv"));
     QCOMPARE(runProgram({"--no-such-option"}).exitCode, 64);
     const Run version = runProgram({"--version"});
     QCOMPARE(version.exitCode, 0);

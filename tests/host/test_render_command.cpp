@@ -724,10 +724,10 @@ void TestRenderCommand::messagesComeBeforeFfmpegsAndNameTheCause_data()
         << QStringList{"render", "clip.mp4", "none.json", "--effect", "sparkle", "-o", "e.mp4"} << 64
         << "unknown --effect sparkle (the effects: none, rainbow, typewriter, bounce, rotate, shake, pulse, wave, "
            "blink, glitch, neon, zoomin, fadein, allaround, allaround360)"
-        << "render VIDEO COMMENTS.json -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]";
+        << "render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]";
     QTest::newRow("export, wrong ending")
         << QStringList{"export", "none.json", "e.txt"} << 64 << "the output name must end in .json or .csv"
-        << "usage: lumaflux-radur export COMMENTS.json OUT.json|OUT.csv";
+        << "usage: lumaflux-radur export COMMENTS OUT.json|OUT.csv";
 }
 
 // The program's own message comes first, then what FFmpeg said about it; a

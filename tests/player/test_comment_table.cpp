@@ -1,6 +1,6 @@
 // The comment table: search rules, the 300-row cap and the counts.
+#include "comments/search_text.h"
 #include "player/comment_table_model.h"
-#include "player/search_text.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -692,6 +692,9 @@ void TestViews::choosersOpenWhereTheFilesAreAndSpeakJapanese()
         userFolder(QStandardPaths::DocumentsLocation));
     for (QObject* dialog : {videoDialog, commentDialog})
         QCOMPARE(dialog->property("nameFilters").toStringList().last(), QStringLiteral("すべてのファイル (*)"));
+    // Comment files in either format are listed at once.
+    QCOMPARE(commentDialog->property("nameFilters").toStringList().first(),
+        QStringLiteral("コメントファイル (*.json *.xml)"));
 
     QTemporaryDir videos;
     QTemporaryDir comments;
@@ -940,6 +943,19 @@ void TestViews::droppedFilesOpenAndImport()
     QCOMPARE(opened.size(), 1);
     closeMessageAsAViewerWould(w);
 
+    // A comment file in the XML layout is told by its name from a video.
+    const QString xml = dir.filePath(QStringLiteral("danmaku.XML"));
+    {
+        QFile file(xml);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            R"(<?xml version="1.0"?><i><d p="1,1,25,16777215,0,0,u,1">弾幕</d><d p="2,5,25,0,0,0,u,2">上</d></i>)");
+    }
+    dropFiles(w.window, {QUrl::fromLocalFile(xml)});
+    QTRY_COMPARE(imported.size(), 2);
+    QCOMPARE(imported.last().first().toInt(), 2);
+    QCOMPARE(opened.size(), 1);
+
     // A text file dropped as the video: the message the chooser gives, not a
     // picture of its text.
     const QString notes = dir.filePath(QStringLiteral("notes.txt"));
@@ -958,7 +974,7 @@ void TestViews::droppedFilesOpenAndImport()
     dropFiles(w.window, {QUrl(QStringLiteral("https://example.com/clip.mp4"))});
     QTest::qWait(50);
     QCOMPARE(opened.size(), 2);
-    QCOMPARE(imported.size(), 1);
+    QCOMPARE(imported.size(), 2);
 }
 
 QTEST_MAIN(TestViews)

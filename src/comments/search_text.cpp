@@ -1,4 +1,4 @@
-#include "player/search_text.h"
+#include "comments/search_text.h"
 
 #include <unicode/ustring.h>
 
