@@ -23,6 +23,15 @@ struct Recorder::Take {
 Recorder::Recorder(VideoPlayer& player, RecorderHooks hooks, QObject* parent)
     : QObject(parent), m_player(player), m_hooks(std::move(hooks))
 {
+    // A take running when the program quits ends at that moment, not when the
+    // window's scene has been torn down after it (a tenth of a second and more
+    // on a busy machine); the file is still written before the program exits.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_take)
+                endTake(true);
+        });
+    }
 }
 
 Recorder::~Recorder()
