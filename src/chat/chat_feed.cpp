@@ -67,7 +67,7 @@ void ChatFeed::updateRealtimeLog(double currentTimeMs)
     m_batch.clear();
     while (m_logPointer < comments.size() && comments[m_logPointer].vposMs <= currentTimeMs) {
         const Comment& comment = comments[m_logPointer];
-        if (markLogged(comment.id))
+        if (!comment.hidden && markLogged(comment.id))
             m_batch.push_back(&comment);
         ++m_logPointer;
     }
@@ -181,6 +181,26 @@ void ChatFeed::restartLog()
 bool ChatFeed::markLogged(const CommentId& id)
 {
     return m_loggedCommentIds.insert(id);
+}
+
+void ChatFeed::dropHiddenLines()
+{
+    if (m_lines.empty())
+        return;
+    CommentIdSet shown; // the ids with a line, then those of them now hidden
+    for (const ChatLine& l : m_lines)
+        shown.insert(l.id);
+    CommentIdSet hidden;
+    for (const Comment& c : m_store.comments())
+        if (c.hidden && shown.contains(c.id))
+            hidden.insert(c.id);
+    if (hidden.size() == 0)
+        return;
+    beginResetModel();
+    std::erase_if(m_lines, [&hidden](const ChatLine& l) { return hidden.contains(l.id); });
+    endResetModel();
+    if (m_chatStick)
+        scrollChatToBottom();
 }
 
 void ChatFeed::refreshChatNames()

@@ -69,6 +69,8 @@ public:
     void restartLog();
     // Remembers a comment as passed to the chat; false when it already was.
     bool markLogged(const CommentId& id);
+    // The lines of comments the filters now hide leave the list.
+    void dropHiddenLines();
     // Renames every line for the name mode now set.
     void refreshChatNames();
 

@@ -7,6 +7,7 @@ namespace lumaflux {
 ChatLine createChatItem(const Comment& comment, bool idAsName)
 {
     ChatLine line;
+    line.id = comment.id;
     line.uid = normalizeChatUserId(comment.userId);
     line.color = avatarColor(line.uid);
     renameChatLine(line, idAsName);

@@ -8,6 +8,7 @@
 namespace lumaflux {
 
 struct ChatLine {
+    CommentId id;   // the comment's; the chat is emptied before the store is replaced
     QString uid;    // the normalized user id the line was built for
     QString name;   // "@" and the display name
     QString letter; // the avatar's letter, from the display name

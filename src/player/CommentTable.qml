@@ -89,16 +89,28 @@ Rectangle {
             required property string body
             required property string commands
             required property string userId
+            required property bool hidden
             width: list.width
             height: cells.implicitHeight
             color: rowHover.hovered ? Theme.rowHover : "transparent"
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.glassBorder }
             Row {
                 id: cells
+                opacity: rowItem.hidden ? 0.4 : 1 // hidden by a filter: listed, dimmed and marked
                 Cell { cellWidth: box.timeWidth; text: rowItem.timeText; color: Theme.accentPink; fontFamily: Theme.pageFont }
                 Cell { cellWidth: box.bodyWidth; text: rowItem.body; color: Theme.textMain }
                 Cell { cellWidth: box.commandsWidth; text: rowItem.commands; color: Theme.textMain }
                 Cell { cellWidth: box.userWidth; text: rowItem.userId; color: Theme.textSub; fontFamily: Theme.pageFont }
+            }
+            Text {
+                objectName: "hiddenMark"
+                visible: rowItem.hidden
+                x: box.timeWidth - width - 6
+                anchors.verticalCenter: parent.verticalCenter
+                text: "NG"
+                color: Theme.accentPink
+                font.pixelSize: 0.7 * Theme.rem
+                font.bold: true
             }
             HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor }
             // The row's click: the keys go back to the window (the title screen

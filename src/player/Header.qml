@@ -94,13 +94,17 @@ Rectangle {
                 onClicked: header.session.openTitleModal()
             }
             // The two counters, one under the other when the bar is too narrow
-            // for them side by side.
+            // for them side by side. Whether they wrap is decided from their
+            // widths and the room alone, never from the Flow's own width: a
+            // choice that changed the width it was made from would flip for ever.
             Flow {
                 id: counters
                 objectName: "headerCounters"
                 readonly property real room: row.width - headerTitleLink.width - settingsButton.width - 2 * 14
-                Layout.preferredWidth: Math.max(Math.min(totalRow.width + shownRow.width, room),
-                                                Math.max(totalRow.width, shownRow.width))
+                readonly property real sideBySide: totalRow.width + separator.advanceWidth + shownRow.width
+                readonly property bool wrapped: sideBySide > room
+                Layout.preferredWidth: wrapped ? Math.max(totalRow.width, shownRow.width) : sideBySide
+                TextMetrics { id: separator; text: " | "; font.pixelSize: 0.85 * Theme.rem }
                 Row {
                     id: totalRow
                     Text { text: "総コメント数: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
@@ -112,15 +116,37 @@ Rectangle {
                         font.bold: true
                     }
                 }
+                Text { visible: !counters.wrapped; text: separator.text; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
                 Row {
                     id: shownRow
-                    Text { text: counters.width < totalRow.width + shownRow.width - 1 ? "表示中: " : " | 表示中: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
+                    Text { text: "表示中: "; color: Theme.textSub; font.pixelSize: 0.85 * Theme.rem }
                     Text {
                         objectName: "visibleCount"
                         text: header.session.table.visibleCount
                         color: Theme.accentCyan
                         font.pixelSize: 0.85 * Theme.rem
                         font.bold: true
+                    }
+                    // Only while the filters hide something.
+                    Text {
+                        visible: header.session.table.hiddenCount > 0
+                        text: " (非表示: "
+                        color: Theme.textSub
+                        font.pixelSize: 0.85 * Theme.rem
+                    }
+                    Text {
+                        objectName: "hiddenCount"
+                        visible: header.session.table.hiddenCount > 0
+                        text: header.session.table.hiddenCount
+                        color: Theme.accentPurple
+                        font.pixelSize: 0.85 * Theme.rem
+                        font.bold: true
+                    }
+                    Text {
+                        visible: header.session.table.hiddenCount > 0
+                        text: ")"
+                        color: Theme.textSub
+                        font.pixelSize: 0.85 * Theme.rem
                     }
                 }
             }

@@ -310,6 +310,10 @@ Rectangle {
                             }
                         }
                     }
+                    FilterSettingItem {
+                        Layout.columnSpan: grid.columns
+                        filters: overlay.session.filters
+                    }
                 }
 
                 // Chat preview.

@@ -62,6 +62,7 @@ QVariant CommentTableModel::data(const QModelIndex& index, int role) const
     }
     case UserIdRole: return cellText(comment->userId);
     case VposMsRole: return comment->vposMs;
+    case HiddenRole: return comment->hidden;
     default: return {};
     }
 }
@@ -69,7 +70,7 @@ QVariant CommentTableModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> CommentTableModel::roleNames() const
 {
     return {{TimeTextRole, "timeText"}, {BodyRole, "body"}, {CommandsRole, "commands"}, {UserIdRole, "userId"},
-        {VposMsRole, "vposMs"}};
+        {VposMsRole, "vposMs"}, {HiddenRole, "hidden"}};
 }
 
 void CommentTableModel::setSearchText(const QString& text)
@@ -111,6 +112,8 @@ void CommentTableModel::renderTable()
 
     m_totalCount = int(m_store.size());
     m_visibleCount = int(filtered.size());
+    m_hiddenCount = int(
+        std::count_if(m_store.comments().begin(), m_store.comments().end(), [](const Comment& c) { return c.hidden; }));
     m_store.setFilteredComments(std::move(filtered));
     emit countsChanged();
 }

@@ -33,6 +33,21 @@ PlayerSession::PlayerSession(QObject* parent)
     });
     connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
 
+    // A filter edit marks the comments at once; the next frame draws, logs and
+    // reads out without the hidden ones, and lanes are given afresh so that a
+    // hidden comment keeps none.
+    connect(&m_filters, &FilterSettings::listsChanged, this, [this] {
+        m_library.setFilters(m_filters.lists());
+        m_filters.showPatternErrors(m_library.filter().patternErrors());
+    });
+    connect(&m_library, &CommentLibrary::hiddenChanged, this, [this] {
+        m_renderer.resetLaneState();
+        m_chat.feed()->dropHiddenLines();
+        m_table.renderTable();
+        if (m_frameDriver)
+            m_frameDriver->requestRefresh();
+    });
+
     // The media's notifications reach the frame loop's clock and the fitting.
     connect(&m_player, &VideoPlayer::endedNotification, this, [this] { m_renderer.onMediaEnded(); });
     connect(&m_player, &VideoPlayer::played, this, [this] { m_renderer.onMediaPlay(); });

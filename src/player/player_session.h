@@ -6,6 +6,7 @@
 #include "comments/comment_library.h"
 #include "media/video_player.h"
 #include "player/comment_table_model.h"
+#include "player/filter_settings.h"
 #include "player/recorder.h"
 #include "player/settings_controller.h"
 #include "player/stage_controller.h"
@@ -31,6 +32,7 @@ class PlayerSession : public QObject {
     QML_UNCREATABLE("Made by the program")
     Q_PROPERTY(lumaflux::CommentTableModel* table READ table CONSTANT)
     Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
+    Q_PROPERTY(lumaflux::FilterSettings* filters READ filters CONSTANT)
     Q_PROPERTY(lumaflux::StageController* stage READ stage CONSTANT)
     Q_PROPERTY(lumaflux::LiveChat* chat READ chat CONSTANT)
     Q_PROPERTY(lumaflux::Recorder* recorder READ recorder CONSTANT)
@@ -49,6 +51,7 @@ public:
     CommentLibrary& library() { return m_library; }
     CommentTableModel* table() { return &m_table; }
     SettingsController* settings() { return &m_settings; }
+    FilterSettings* filters() { return &m_filters; }
     StageController* stage() { return &m_stage; }
     LiveChat* chat() { return &m_chat; }
     Recorder* recorder() { return &m_recorder; }
@@ -128,6 +131,7 @@ private:
     CommentLibrary m_library;
     CommentTableModel m_table;
     SettingsController m_settings;
+    FilterSettings m_filters;
     SpeechReader m_speech;
     LiveChat m_chat;
     VideoPlayer m_player;

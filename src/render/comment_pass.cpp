@@ -59,6 +59,8 @@ void CommentPass::run(
     m_visible.clear();
     for (size_t i = windowLo; i < windowHi; ++i) {
         Comment& c = comments[i];
+        if (c.hidden) // filtered out: neither drawn nor given a lane
+            continue;
         const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;
         if (!(elapsed >= 0 && elapsed <= durationMs))
@@ -102,7 +104,7 @@ void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF&
     PileFinder piles;
     for (size_t i = from; i < windowHi; ++i) {
         Comment& c = comments[i];
-        if (c.hasLane())
+        if (c.hasLane() || c.hidden)
             continue;
         const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;

@@ -21,7 +21,7 @@ void SpeechTrigger::handOverAt(std::span<const Comment> comments, double t)
             continue;
         now.from = std::min(now.from, i);
         now.to = i + 1;
-        if (sameStore && i >= m_lastFrame.from && i < m_lastFrame.to)
+        if ((sameStore && i >= m_lastFrame.from && i < m_lastFrame.to) || c.hidden)
             continue;
         if (m_spokenCommentIds.insert(c.id))
             m_speak(c.body);

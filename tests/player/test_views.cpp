@@ -124,6 +124,8 @@ private slots:
     void brokenLogoShowsTheHeadings();
     void readOutsAndTableCellsUseTheBundledFace();
     void droppedFilesOpenAndImport();
+    void filtersAreEditedAndShownOnTheTitleScreen_data();
+    void filtersAreEditedAndShownOnTheTitleScreen();
 };
 
 void TestViews::layoutWidths_data()
@@ -720,6 +722,28 @@ void TestViews::smallWindowsKeepEverythingReadable()
             qPrintable(QStringLiteral("%1").arg(shown.bottom())));
     }
     {
+        // At every width the counters settle: whether they wrap never feeds
+        // back into the width it is decided from (a band of widths once made
+        // the window re-lay them out for ever and stop answering).
+        OpenWindow w(QSize(900, 700));
+        QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+        QByteArray json = "[";
+        for (int i = 0; i < 12345; ++i)
+            json += QStringLiteral(R"({"body":"%1","vposMs":%2},)").arg(i % 7 ? "きた" : "ネタバレ").arg(i).toUtf8();
+        json.chop(1);
+        w.session->library().importBytes(json + "]");
+        QVERIFY(finished.wait(5000));
+        w.session->filters()->setWords(QStringLiteral("ネタバレ"));
+        QQuickItem* counters = w.item("headerCounters");
+        for (int width = 700; width <= 1400; width += 2) {
+            w.window->resize(width, 700);
+            QCoreApplication::processEvents();
+            const double settled = counters->width();
+            QCoreApplication::processEvents();
+            QCOMPARE(counters->width(), settled);
+        }
+    }
+    {
         OpenWindow w(QSize(640, 800));
         QVERIFY(w.window);
         QQuickItem* counters = w.item("headerCounters");
@@ -975,6 +999,69 @@ void TestViews::droppedFilesOpenAndImport()
     QTest::qWait(50);
     QCOMPARE(opened.size(), 2);
     QCOMPARE(imported.size(), 2);
+}
+
+// The filter fields edit the lists; the header counts the hidden comments only
+// while there are some, the table marks their rows, and a bad pattern is told
+// under its field.
+void TestViews::filtersAreEditedAndShownOnTheTitleScreen_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("others"); // comments besides the spoiler
+    QTest::newRow("720p") << QSize(1280, 720) << 1;
+    // Counts of four digits in a taller window once made the header's counters
+    // re-lay themselves out for ever.
+    QTest::newRow("900 high, 20,000 comments") << QSize(1280, 900) << 19999;
+}
+
+void TestViews::filtersAreEditedAndShownOnTheTitleScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, others);
+    OpenWindow w(size);
+    QSignalSpy finished(&w.session->library(), &CommentLibrary::importFinished);
+    QByteArray json = R"([{"body":"ネタバレ注意","vposMs":100})";
+    for (int i = 0; i < others; ++i)
+        json += QStringLiteral(R"(,{"body":"きた %1","vposMs":%2})").arg(i).arg(200 + i).toUtf8();
+    w.session->library().importBytes(json + "]");
+    QVERIFY(finished.wait(5000));
+    QQuickItem* hiddenCount = w.item("hiddenCount");
+    QVERIFY(hiddenCount);
+    QVERIFY(!hiddenCount->isVisible()); // nothing hidden: the header as always
+
+    // Typed into the words field, as a viewer does.
+    QQuickItem* words = w.item("ngWordsInput");
+    QVERIFY(words);
+    words->forceActiveFocus();
+    for (const QChar c : QStringLiteral("ﾈﾀﾊﾞﾚ"))
+        QTest::sendKeyEvent(QTest::Click, w.window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(w.session->filters()->words(), QStringLiteral("ﾈﾀﾊﾞﾚ"));
+    QTRY_VERIFY(hiddenCount->isVisible());
+    QCOMPARE(hiddenCount->property("text").toString(), QStringLiteral("1"));
+    QCOMPARE(w.item("totalCount")->property("text").toString(), QString::number(others + 1));
+    QQuickItem* body = w.item("commentTableBody");
+    QTRY_VERIFY(body->property("count").toInt() == std::min(others + 1, 300));
+    int marked = 0;
+    QTRY_VERIFY(([&] {
+        marked = 0;
+        for (QQuickItem* row : body->property("contentItem").value<QQuickItem*>()->childItems())
+            for (QQuickItem* child : row->childItems())
+                marked += child->objectName() == u"hiddenMark" && child->isVisible();
+        return marked == 1;
+    }()));
+
+    // The command toggles hide by command word.
+    QQuickItem* shita = w.item("ngCommand_shita");
+    QVERIFY(shita);
+    QMetaObject::invokeMethod(shita, "toggle");
+    QMetaObject::invokeMethod(shita, "toggled");
+    QCOMPARE(w.session->filters()->commands(), QStringList{QStringLiteral("shita")});
+
+    QQuickItem* error = w.item("ngPatternError");
+    QVERIFY(error && !error->isVisible());
+    w.session->filters()->setPatterns(QStringLiteral("(unclosed"));
+    QTRY_VERIFY(error->isVisible());
+    QVERIFY(error->property("text").toString().startsWith(QStringLiteral("正規表現エラー — 1行目: ")));
 }
 
 QTEST_MAIN(TestViews)
