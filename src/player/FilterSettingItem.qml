@@ -85,6 +85,9 @@ SettingItem {
         objectName: "ngCommandToggles"
         Layout.fillWidth: true
         spacing: 6
+        // Qt 6.4's qmllint takes the outer ids a delegate uses for unqualified
+        // (6.5's ComponentBehavior pragma says they are bound); they are this file's.
+        // qmllint disable unqualified
         Repeater {
             model: item.filters.commandChoices
             ToggleLabel {
@@ -98,5 +101,6 @@ SettingItem {
                 onToggled: item.filters.setCommandHidden(modelData, checked)
             }
         }
+        // qmllint enable unqualified
     }
 }
