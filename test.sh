@@ -18,6 +18,7 @@ if [[ "${CI:-}" == true ]]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+export LUMAFLUX_NO_SETTINGS=1 # every run of the player starts from the defaults
 source tools/test-audio.sh
 start_private_pulseaudio
 trap stop_private_pulseaudio EXIT

@@ -12,5 +12,5 @@ if [[ $# -gt 0 && "$1" =~ ^[0-9]+x[0-9]+$ ]]; then
     shift
 fi
 exec xvfb-run -a -s "-screen 0 2560x1600x24" \
-    build/bin/lumaflux-radur --window-size "$size" --quit-after "${LUMAFLUX_SHOT_DELAY_MS:-2500}" \
+    build/bin/lumaflux-radur --no-settings --window-size "$size" --quit-after "${LUMAFLUX_SHOT_DELAY_MS:-2500}" \
     --screenshot "$out" "$@"

@@ -112,6 +112,8 @@ CommandLine parseCommandLine(const QStringList& args)
             cl.windowSize = QSize(w, h);
         } else if (name == u"--frame-stats") {
             cl.frameStats = true;
+        } else if (name == u"--no-settings") {
+            cl.noSettings = true;
         } else if (name == u"--scene-graph") {
             cl.sceneGraph = value;
             if (value != u"auto" && value != u"software" && value != u"hardware")
@@ -132,7 +134,11 @@ QString helpText()
                           "\n"
                           "Usage:\n"
                           "  lumaflux-radur [VIDEO] [COMMENTS]\n"
-                          "      Opens the player, with the video and the comment file when given.\n"
+                          "      Opens the player, with the video and the comment file when given; without\n"
+                          "      them, with those of the last run. The settings, the filters and the last\n"
+                          "      files are kept between runs in ~/.config/lumaflux/lumaflux-radur.conf.\n"
+                          "      --no-settings     start from the defaults and keep nothing (also when the\n"
+                          "                        environment variable LUMAFLUX_NO_SETTINGS is set)\n"
                           "      --quit-after MS   close the window after MS milliseconds (automated checks)\n"
                           "      --screenshot PNG  with --quit-after: save the window's picture first\n"
                           "      --window-size WxH start with this inner size\n"

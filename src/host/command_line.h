@@ -22,6 +22,7 @@ struct CommandLine {
     QSize windowSize;        // start at this inner size instead of the configured one
     QStringList actions;     // view states to drive the window into (automated checks)
     bool frameStats = false; // print the window's frame timing when it closes
+    bool noSettings = false; // start from the defaults, keep nothing for the next run
     QString sceneGraph;      // "auto", "software" or "hardware"; empty: auto
     QString exportInput;
     QString exportOutput;

@@ -16,11 +16,13 @@
 #include "host/snapshot_command.h"
 #include "player/keyboard_router.h"
 #include "player/player_session.h"
+#include "player/settings_memory.h"
 #include "render/emoji_fallback.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -141,11 +143,26 @@ int main(int argc, char* argv[])
     applyPageLook();
     installQtTranslations();
     PlayerSession session;
+    // The settings, filters and files of the last run, unless asked to start afresh.
+    const bool remember = !commandLine.noSettings && qEnvironmentVariableIsEmpty("LUMAFLUX_NO_SETTINGS");
+    SettingsMemory memory;
+    RecalledFiles files{commandLine.videoPath, commandLine.commentsPath};
+    if (remember) {
+        const RecalledFiles last = memory.restore(*session.settings(), *session.filters());
+        // Files named on the command line win; the last ones open when they are still there.
+        if (files.videoPath.isEmpty() && files.commentsPath.isEmpty()) {
+            files.videoPath = QFileInfo::exists(last.videoPath) ? last.videoPath : QString();
+            files.commentsPath = QFileInfo::exists(last.commentsPath) ? last.commentsPath : QString();
+        }
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &session, [&memory, &session] {
+            memory.save(*session.settings(), *session.filters(), {session.videoPath(), session.commentPath()});
+        });
+    }
     // Named on the command line: a comment file that cannot be read says so.
-    if (!commandLine.commentsPath.isEmpty())
-        session.importNamedCommentFile(absoluteLocalPath(commandLine.commentsPath));
-    if (!commandLine.videoPath.isEmpty())
-        session.openVideoFile(absoluteLocalPath(commandLine.videoPath));
+    if (!files.commentsPath.isEmpty())
+        session.importNamedCommentFile(absoluteLocalPath(files.commentsPath));
+    if (!files.videoPath.isEmpty())
+        session.openVideoFile(absoluteLocalPath(files.videoPath));
 
     AppConfig windowConfig = config;
     if (commandLine.windowSize.isValid())

@@ -22,6 +22,7 @@ const OptionWord kOptionWords[] = {
     {u"--window-size",   true,  {Player}},
     {u"--action",        true,  {Player}},
     {u"--frame-stats",   false, {Player}},
+    {u"--no-settings",   false, {Player}},
     {u"--scene-graph",   true,  {Player}},
     // What a headless command writes, and the moment or stretch of it.
     {u"-o",              true,  {Snapshot, Render}},

@@ -314,6 +314,24 @@ Rectangle {
                         Layout.columnSpan: grid.columns
                         filters: overlay.session.filters
                     }
+                    RowLayout {
+                        Layout.columnSpan: grid.columns
+                        Layout.fillWidth: true
+                        Item { Layout.fillWidth: true }
+                        ThemedButton {
+                            objectName: "resetSettingsBtn"
+                            text: "初期設定に戻す"
+                            variant: "secondary"
+                            fontRem: 0.78
+                            verticalPadding: 4
+                            horizontalPadding: 10
+                            // Every setting and filter as at the first start; the button lets go of the keys.
+                            onClicked: {
+                                overlay.session.resetSettings()
+                                focus = false
+                            }
+                        }
+                    }
                 }
 
                 // Chat preview.

@@ -67,6 +67,17 @@ void FilterSettings::setCommandHidden(const QString& word, bool hidden)
     emit listsChanged();
 }
 
+void FilterSettings::clear()
+{
+    if (m_words.isEmpty() && m_patterns.isEmpty() && m_userIds.isEmpty() && m_commands.isEmpty())
+        return;
+    m_words.clear();
+    m_patterns.clear();
+    m_userIds.clear();
+    m_commands.clear();
+    emit listsChanged();
+}
+
 FilterLists FilterSettings::lists() const
 {
     return {linesOf(m_words, true), linesOf(m_patterns, false), linesOf(m_userIds, true), m_commands};

@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void setCommandHidden(const QString& word, bool hidden);
     Q_INVOKABLE bool commandHidden(const QString& word) const { return m_commands.contains(word); }
 
+    // Every list emptied.
+    void clear();
+
     // The lists to filter by: a line a entry, empty lines left out.
     FilterLists lists() const;
     // What the filter made of the patterns: the message under their field.

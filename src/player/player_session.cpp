@@ -296,6 +296,12 @@ void PlayerSession::importNamedCommentFile(const QString& path)
     m_library.importFile(m_commentPath);
 }
 
+void PlayerSession::resetSettings()
+{
+    m_settings.resetToDefaults();
+    m_filters.clear();
+}
+
 void PlayerSession::openDroppedFiles(const QList<QUrl>& files)
 {
     QUrl comments;

@@ -77,6 +77,9 @@ public:
 
     Q_INVOKABLE void openTitleModal();
     Q_INVOKABLE void closeTitleModal();
+    // "初期設定に戻す": every setting and filter back to its start value.
+    Q_INVOKABLE void resetSettings();
+    QString commentPath() const { return m_commentPath; }
 
     // File actions of the controls row.
     Q_INVOKABLE void openVideo(const QUrl& file);

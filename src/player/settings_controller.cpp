@@ -86,6 +86,25 @@ void SettingsController::setVoicePreset(const QString& v)
     assign(m_values.voicePreset, v, &SettingsController::voicePresetChanged, this);
 }
 
+void SettingsController::resetToDefaults()
+{
+    const ViewerSettings start;
+    setMyUserId(start.myUserId);
+    setMyPremium(start.myPremium);
+    setCommandText(start.commandText);
+    setChatIdAsName(start.chatIdAsName);
+    setFontMode(fontModeName(start.fontMode));
+    setFont(start.font);
+    setCommentSpeed(start.commentSpeed);
+    setOutlineWidth(start.outlineWidth);
+    setOutlineStyle(outlineStyleName(start.outlineStyle));
+    setTextEffect(textEffectName(start.textEffect));
+    setDefaultColor(start.defaultColor);
+    setForceColor(start.forceColor);
+    setSpeechOn(start.speechOn);
+    setVoicePreset(start.voicePreset);
+}
+
 void SettingsController::setCommentSpeed(double value)
 {
     const double snapped = std::clamp(std::round(value * 10) / 10, 0.5, 2.0);

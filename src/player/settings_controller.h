@@ -62,6 +62,10 @@ public:
     void setSpeechOn(bool value);
     void setVoicePreset(const QString& value);
 
+    // Every setting back to its start value (a font file already loaded stays
+    // known, but the preset list is used again).
+    void resetToDefaults();
+
     // Everything at once, as the renderer reads it.
     const ViewerSettings& values() const { return m_values; }
 

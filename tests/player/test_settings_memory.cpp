@@ -1,0 +1,148 @@
+// Settings kept between runs: every value and the last files come back as they
+// were saved; a file that is not one of ours is set aside, nothing lost, and the
+// defaults are used; values out of range or of the wrong kind are kept in range
+// or left at their defaults; "初期設定に戻す" restores the start values.
+#include "player/player_session.h"
+#include "player/settings_memory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumaflux;
+
+namespace {
+
+// What a viewer sees of the settings, to compare two sets in one go.
+QStringList valuesOf(const SettingsController& s, const FilterSettings& f)
+{
+    return {s.myUserId(), QString::number(s.myPremium()), s.commandText(), QString::number(s.chatIdAsName()),
+        s.fontMode(), s.font(), QString::number(s.commentSpeed()), QString::number(s.outlineWidth()), s.outlineStyle(),
+        s.textEffect(), s.defaultColor(), QString::number(s.forceColor()), QString::number(s.speechOn()),
+        s.voicePreset(), f.words(), f.patterns(), f.userIds(), f.commands().join(u',')};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestSettingsMemory : public QObject {
+    Q_OBJECT
+private slots:
+    void everyValueAndTheLastFilesComeBack();
+    void aFileNotOursIsSetAsideAndTheDefaultsUsed_data();
+    void aFileNotOursIsSetAsideAndTheDefaultsUsed();
+    void valuesOutOfRangeOrOfTheWrongKind();
+    void resetRestoresTheStartValues();
+};
+
+void TestSettingsMemory::everyValueAndTheLastFilesComeBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config/lumaflux-radur.conf")); // the folder is made
+    SettingsController settings;
+    FilterSettings filters;
+    settings.setMyUserId(QStringLiteral("視聴者 🏳️‍🌈 = [x]; #1"));
+    settings.setMyPremium(false);
+    settings.setCommandText(QStringLiteral("shita red"));
+    settings.setChatIdAsName(false);
+    settings.setFont(QStringLiteral("'Noto Sans JP', sans-serif"));
+    settings.setCommentSpeed(1.7);
+    settings.setOutlineWidth(12);
+    settings.setOutlineStyle(QStringLiteral("glow"));
+    settings.setTextEffect(QStringLiteral("rainbow"));
+    settings.setDefaultColor(QStringLiteral("#75ff95"));
+    settings.setForceColor(true);
+    settings.setSpeechOn(true);
+    settings.setVoicePreset(QStringLiteral("3"));
+    filters.setWords(QStringLiteral("ネタバレ\nｗｗｗ"));
+    filters.setPatterns(QStringLiteral("^8+$\n(?i)spoiler"));
+    filters.setUserIds(QStringLiteral("troll,1\nu 2"));
+    filters.setCommandHidden(QStringLiteral("shita"), true);
+    filters.setCommandHidden(QStringLiteral("red"), true);
+    const RecalledFiles files{QStringLiteral("/videos/動画 1.mp4"), QStringLiteral("/comments/c,1.xml")};
+    SettingsMemory memory(path);
+    QVERIFY(memory.save(settings, filters, files));
+
+    SettingsController again;
+    FilterSettings againFilters;
+    const QStringList defaults = valuesOf(again, againFilters);
+    const RecalledFiles recalled = SettingsMemory(path).restore(again, againFilters);
+    QCOMPARE(valuesOf(again, againFilters), valuesOf(settings, filters));
+    QVERIFY(valuesOf(again, againFilters) != defaults);
+    QCOMPARE(recalled.videoPath, files.videoPath);
+    QCOMPARE(recalled.commentsPath, files.commentsPath);
+}
+
+void TestSettingsMemory::aFileNotOursIsSetAsideAndTheDefaultsUsed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[[[\x01=\x02\n\x00", 12);
+    QTest::newRow("another program's") << QByteArray("[General]\ncolor=red\n");
+    QTest::newRow("a newer format") << QByteArray("[General]\nformat=2\n[viewer]\nuserId=x\n");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestSettingsMemory::aFileNotOursIsSetAsideAndTheDefaultsUsed()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumaflux-radur.conf"));
+    writeFile(path, bytes);
+    SettingsController settings;
+    FilterSettings filters;
+    const QStringList defaults = valuesOf(settings, filters);
+    SettingsMemory memory(path);
+    const RecalledFiles recalled = memory.restore(settings, filters);
+    QCOMPARE(valuesOf(settings, filters), defaults);
+    QVERIFY(recalled.videoPath.isEmpty() && recalled.commentsPath.isEmpty());
+    QVERIFY(memory.problem().contains(QStringLiteral("the defaults are used")));
+    // Kept aside as it was, and the next save writes a fresh file.
+    QFile aside(path + QStringLiteral(".bad"));
+    QVERIFY(aside.open(QIODevice::ReadOnly));
+    QCOMPARE(aside.readAll(), bytes);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(memory.save(settings, filters, {}));
+    QVERIFY(SettingsMemory(path).restore(settings, filters).videoPath.isEmpty());
+}
+
+void TestSettingsMemory::valuesOutOfRangeOrOfTheWrongKind()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumaflux-radur.conf"));
+    writeFile(path,
+        "[General]\nformat=1\n[comments]\nspeed=abc\noutlineWidth=99\ncolor=nonsense\n"
+        "outlineStyle=sparkles\nforceColor=maybe\n[speech]\nvoice=9\n[filters]\ncommands=shita, bogus\n");
+    SettingsController settings;
+    FilterSettings filters;
+    SettingsMemory(path).restore(settings, filters);
+    QCOMPARE(settings.commentSpeed(), 1.0);
+    QCOMPARE(settings.outlineWidth(), 16);
+    QCOMPARE(settings.defaultColor(), QStringLiteral("#ffffff"));
+    QCOMPARE(settings.outlineStyle(), QStringLiteral("normal"));
+    QCOMPARE(settings.forceColor(), false);
+    QCOMPARE(settings.voicePreset(), QStringLiteral("0"));
+    QCOMPARE(filters.commands(), QStringList{QStringLiteral("shita")});
+}
+
+void TestSettingsMemory::resetRestoresTheStartValues()
+{
+    PlayerSession session;
+    const QStringList defaults = valuesOf(*session.settings(), *session.filters());
+    session.settings()->setCommentSpeed(2.0);
+    session.settings()->setTextEffect(QStringLiteral("wave"));
+    session.settings()->setMyUserId(QStringLiteral("someone"));
+    session.filters()->setWords(QStringLiteral("ネタバレ"));
+    session.filters()->setCommandHidden(QStringLiteral("big"), true);
+    QVERIFY(valuesOf(*session.settings(), *session.filters()) != defaults);
+    session.resetSettings();
+    QCOMPARE(valuesOf(*session.settings(), *session.filters()), defaults);
+}
+
+QTEST_MAIN(TestSettingsMemory)
+#include "test_settings_memory.moc"
