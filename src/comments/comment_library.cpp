@@ -75,10 +75,15 @@ void CommentLibrary::applyImport(CommentBatch batch)
 
 Comment CommentLibrary::addPostedComment(const NewComment& comment)
 {
-    const Comment& inStore = m_store.addComment(comment);
-    const size_t index = size_t(&inStore - m_store.comments().data());
-    markHidden();
-    const Comment added = m_store.comments()[index]; // a copy: the texts stay in the pool
+    // Only the new record needs its mark: the others keep theirs.
+    const size_t index = size_t(&m_store.addComment(comment) - m_store.comments().data());
+    Comment& inStore = m_store.commentsForRenderer()[index];
+    inStore.hidden = !m_filter.isEmpty() && m_filter.hides(inStore, foldForFilter(inStore.body));
+    const Comment added = inStore; // a copy: the texts stay in the pool
+    if (added.hidden) {
+        ++m_hiddenCount;
+        emit hiddenChanged();
+    }
     emit commentsChanged();
     return added;
 }

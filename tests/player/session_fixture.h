@@ -3,6 +3,8 @@
 // once, with a canvas and helpers to import and to draw frames at media times.
 #include "player/player_session.h"
 
+#include "media_fixtures.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,6 +61,19 @@ struct Session {
         session.resizeCanvas(QSizeF(640, 360));
     }
     QStringList said() const { return engine ? engine->texts() : QStringList(); }
+    // Makes a two-second test video without sound in folder and opens it; the error when it fails.
+    QString openSilentVideo(const QString& folder)
+    {
+        const QString video = folder + QStringLiteral("/clip.mp4");
+        TestVideoOptions options;
+        options.audioCodec.clear();
+        QString error;
+        if (!makeTestVideo(video, options, &error))
+            return error;
+        QSignalSpy opened(&session.videoPlayer(), &VideoPlayer::loadedMetadata);
+        session.openVideo(QUrl::fromLocalFile(video));
+        return opened.wait(5000) ? QString() : QStringLiteral("the video did not open");
+    }
     bool import(const QByteArray& json)
     {
         QSignalSpy finished(&session.library(), &CommentLibrary::importFinished);

@@ -64,16 +64,9 @@ private slots:
 void TestSessionFilters::hiddenCommentsReachNothingButTheTable()
 {
     QTemporaryDir dir;
-    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
-    test::TestVideoOptions options;
-    options.audioCodec.clear();
-    QString error;
-    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
-
     Session s;
-    QSignalSpy opened(&s.session.videoPlayer(), &VideoPlayer::loadedMetadata);
-    s.session.openVideo(QUrl::fromLocalFile(video));
-    QVERIFY(opened.wait(5000));
+    const QString error = s.openSilentVideo(dir.path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     FilterSettings& filters = *s.session.filters();
     filters.setWords(QStringLiteral("  ﾈﾀﾊﾞﾚ  \n\n")); // half-width, spaces around, empty lines
     QVERIFY(s.import(stormFile()));

@@ -26,16 +26,9 @@ private slots:
 void TestSessionSpeech::frameLoopReadsACommentOnceUntilAnImport()
 {
     QTemporaryDir dir;
-    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
-    test::TestVideoOptions options;
-    options.audioCodec.clear();
-    QString error;
-    QVERIFY2(test::makeTestVideo(video, options, &error), qPrintable(error));
-
     Session s;
-    QSignalSpy opened(&s.session.videoPlayer(), &VideoPlayer::loadedMetadata);
-    s.session.openVideo(QUrl::fromLocalFile(video));
-    QVERIFY(opened.wait(5000));
+    const QString error = s.openSilentVideo(dir.path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     const QByteArray comments = R"([{"id":"a","body":"一秒","vposMs":1000},{"id":"b","body":"後","vposMs":1500}])";
     QVERIFY(s.import(comments));
 
