@@ -52,7 +52,7 @@ NewComment buildPostedComment(const QString& trimmedText, const PostContext& con
     NewComment post;
     post.id = QString::number(context.wallClockMs);
     post.no = double(context.storeSize) + 1;
-    const double ms = std::floor(context.mediaTimeSeconds * 1000);
+    const double ms = std::floor(context.commentTimeSeconds * 1000);
     post.vposMs = std::isfinite(ms) ? ms : 0;
     post.body = trimmedText;
     post.commands = splitCommandField(context.commandField);

@@ -11,10 +11,10 @@ namespace lumaflux {
 
 // What posting reads at the moment of the post.
 struct PostContext {
-    double mediaTimeSeconds = 0; // the media player's current time
-    qint64 wallClockMs = 0;      // milliseconds since 1970-01-01 UTC
-    QString commandField;        // the command field as typed
-    QString userIdField;         // the user-id field as typed
+    double commentTimeSeconds = 0; // the media's current time, less the viewer's comment offset
+    qint64 wallClockMs = 0;        // milliseconds since 1970-01-01 UTC
+    QString commandField;          // the command field as typed
+    QString userIdField;           // the user-id field as typed
     bool premium = false;
     size_t storeSize = 0; // comments in the store before the post
 };

@@ -22,7 +22,7 @@ bool LiveChat::postNewComment(const QString& text)
     if (body.isEmpty())
         return false;
     PostContext context;
-    context.mediaTimeSeconds = m_hooks.mediaTimeSeconds();
+    context.commentTimeSeconds = m_hooks.commentTimeSeconds();
     context.wallClockMs = m_hooks.wallClockMs();
     context.commandField = m_hooks.commandField();
     context.userIdField = m_hooks.userIdField();

@@ -18,7 +18,7 @@ class CommandMenuCloser;
 
 // What the chat reads and calls outside itself, handed over once when it is made.
 struct ChatHooks {
-    Hook<double()> mediaTimeSeconds;
+    Hook<double()> commentTimeSeconds; // where a post lands on the comment file's timeline
     Hook<qint64()> wallClockMs;
     Hook<QString()> commandField;
     Hook<void(const QString&)> setCommandField;

@@ -31,6 +31,7 @@ struct Comment {
     bool hidden = false;       // by the viewer's filters: not drawn, logged or read out
     int8_t _laneFamily = -1;   // the renderer's: the CommentPosition whose lanes assignedLane counts in
     int32_t assignedLane = -1; // -1: no lane yet; set once by the lane allocator
+    bool _capped = false;      // the renderer's: left off the picture, the viewer's cap being reached
     CommentValue postedAt;
     WidthCacheKey _wCacheKey; // absent (fontSize -1) on a new record
     double _wCacheVal = 0;

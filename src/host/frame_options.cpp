@@ -68,6 +68,28 @@ bool applyFrameOption(const QString& name, const QString& value, ViewerSettings&
         settings.font = value;
     } else if (name == u"--force-color") {
         settings.forceColor = true;
+    } else if (name == u"--comment-opacity") {
+        bool ok = false;
+        const int percent = value.toInt(&ok);
+        if (!ok || percent < kMinCommentOpacityPercent || percent > 100)
+            return failOption(QStringLiteral("--comment-opacity needs a whole percentage from 10 to 100"));
+        settings.display.opacityPercent = percent;
+    } else if (name == u"--display-area") {
+        const std::optional<DisplayArea> area = displayAreaFromName(value);
+        if (!area)
+            return failOption(QStringLiteral("--display-area must be %1").arg(displayAreaNames().join(u", ")));
+        settings.display.area = *area;
+    } else if (name == u"--max-comments") {
+        bool ok = false;
+        const int count = value.toInt(&ok);
+        if (!ok || count < 0 || count > kMaxOnScreenLimit)
+            return failOption(
+                QStringLiteral("--max-comments needs a whole number from 0 (no cap) to %1").arg(kMaxOnScreenLimit));
+        settings.display.maxOnScreen = count;
+    } else if (name == u"--comment-offset") {
+        if (!readOptionNumber(value, number) || std::abs(number) > kMaxCommentOffsetSeconds)
+            return failOption(QStringLiteral("--comment-offset needs seconds from -60 to 60"));
+        settings.display.offsetSeconds = boundedOffsetSeconds(number);
     } else {
         return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The options of the snapshot and the render command that say how frames are
 // composed: --size, --speed, --outline-width, --outline, --effect, --font,
-// --color and --force-color.
+// --color, --force-color, and how much of the comments shows and when:
+// --comment-opacity, --display-area, --max-comments, --comment-offset.
 #include "render/viewer_settings.h"
 
 #include <QSize>

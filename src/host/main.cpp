@@ -148,14 +148,15 @@ int main(int argc, char* argv[])
     SettingsMemory memory;
     RecalledFiles files{commandLine.videoPath, commandLine.commentsPath};
     if (remember) {
-        const RecalledFiles last = memory.restore(*session.settings(), *session.filters());
+        const RecalledFiles last = memory.restore(*session.settings(), *session.filters(), *session.display());
         // Files named on the command line win; the last ones open when they are still there.
         if (files.videoPath.isEmpty() && files.commentsPath.isEmpty()) {
             files.videoPath = QFileInfo::exists(last.videoPath) ? last.videoPath : QString();
             files.commentsPath = QFileInfo::exists(last.commentsPath) ? last.commentsPath : QString();
         }
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &session, [&memory, &session] {
-            memory.save(*session.settings(), *session.filters(), {session.videoPath(), session.commentPath()});
+            memory.save(*session.settings(), *session.filters(), *session.display(),
+                {session.videoPath(), session.commentPath()});
         });
     }
     // Named on the command line: a comment file that cannot be read says so.

@@ -310,6 +310,84 @@ Rectangle {
                             }
                         }
                     }
+                    SettingItem {
+                        heading: "コメント不透明度: "
+                        readout: overlay.session.display.opacityText
+                        readoutColor: Theme.accentCyan
+                        ThemedSlider {
+                            objectName: "commentOpacityRange"
+                            Layout.fillWidth: true
+                            accent: Theme.accentCyan
+                            from: 10
+                            to: 100
+                            stepSize: 5
+                            snapMode: Slider.SnapAlways
+                            value: overlay.session.display.opacityPercent
+                            onMoved: overlay.session.display.opacityPercent = Math.round(value)
+                        }
+                    }
+                    SettingItem {
+                        heading: "表示エリア"
+                        ThemedComboBox {
+                            objectName: "displayAreaSelect"
+                            Layout.fillWidth: true
+                            model: overlay.session.display.areaOptions
+                            currentValueText: overlay.session.display.area
+                            onPicked: value => overlay.session.display.area = value
+                        }
+                    }
+                    SettingItem {
+                        heading: "同時表示数の上限: "
+                        readout: overlay.session.display.maxOnScreenText
+                        ThemedSlider {
+                            objectName: "maxCommentsRange"
+                            Layout.fillWidth: true
+                            from: 0
+                            to: overlay.session.display.maxOnScreenLimit
+                            stepSize: 5
+                            snapMode: Slider.SnapAlways
+                            value: overlay.session.display.maxOnScreen
+                            onMoved: overlay.session.display.maxOnScreen = Math.round(value)
+                        }
+                    }
+                    SettingItem {
+                        heading: "コメントの時間調整: "
+                        readout: overlay.session.display.offsetText
+                        readoutColor: Theme.accentCyan
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            ThemedButton {
+                                objectName: "commentOffsetEarlier"
+                                text: "−0.1"
+                                variant: "secondary"
+                                fontRem: 0.72
+                                verticalPadding: 2
+                                horizontalPadding: 6
+                                onClicked: overlay.session.display.nudgeOffset(-1)
+                            }
+                            ThemedSlider {
+                                objectName: "commentOffsetRange"
+                                Layout.fillWidth: true
+                                accent: Theme.accentCyan
+                                from: -overlay.session.display.offsetLimit
+                                to: overlay.session.display.offsetLimit
+                                stepSize: 0.1
+                                snapMode: Slider.SnapAlways
+                                value: overlay.session.display.offsetSeconds
+                                onMoved: overlay.session.display.offsetSeconds = value
+                            }
+                            ThemedButton {
+                                objectName: "commentOffsetLater"
+                                text: "+0.1"
+                                variant: "secondary"
+                                fontRem: 0.72
+                                verticalPadding: 2
+                                horizontalPadding: 6
+                                onClicked: overlay.session.display.nudgeOffset(1)
+                            }
+                        }
+                    }
                     FilterSettingItem {
                         Layout.columnSpan: grid.columns
                         filters: overlay.session.filters

@@ -32,6 +32,8 @@ PlayerSession::PlayerSession(QObject* parent)
             m_speech.prepare();
     });
     connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
+    // A new offset moves the comments' clock as a skip would: lanes are given afresh.
+    connect(&m_display, &DisplaySettings::offsetChanged, this, [this] { m_renderer.resetLaneState(); });
 
     // A filter edit marks the comments at once; the next frame draws, logs and
     // reads out without the hidden ones, and lanes are given afresh so that a
@@ -117,7 +119,7 @@ RendererHooks PlayerSession::rendererHooks()
 ChatHooks PlayerSession::chatHooks()
 {
     ChatHooks hooks;
-    hooks.mediaTimeSeconds = [this] { return m_player.currentTime(); };
+    hooks.commentTimeSeconds = [this] { return m_player.currentTime() - m_display.offsetSeconds(); };
     hooks.commandField = [this] { return m_settings.commandText(); };
     hooks.setCommandField = [this](const QString& text) { m_settings.setCommandText(text); };
     hooks.userIdField = [this] { return m_settings.myUserId(); };
@@ -181,7 +183,9 @@ void PlayerSession::closeTitleModal()
 
 ViewerSettings PlayerSession::viewerSettings() const
 {
-    return m_settings.values();
+    ViewerSettings settings = m_settings.values();
+    settings.display = m_display.values();
+    return settings;
 }
 
 void PlayerSession::resizeCanvas(const QSizeF& stageInnerSize)
@@ -267,7 +271,7 @@ void PlayerSession::jumpToRow(int row)
     const Comment* comment = m_table.commentAt(row);
     if (!comment)
         return;
-    emit seekRequested(comment->vposMs / 1000);
+    emit seekRequested(comment->vposMs / 1000 + m_display.offsetSeconds());
     emit laneResetRequested();
     closeTitleModal();
 }
@@ -299,6 +303,7 @@ void PlayerSession::importNamedCommentFile(const QString& path)
 void PlayerSession::resetSettings()
 {
     m_settings.resetToDefaults();
+    m_display.resetToDefaults();
     m_filters.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "comments/comment_library.h"
 #include "media/video_player.h"
 #include "player/comment_table_model.h"
+#include "player/display_settings.h"
 #include "player/filter_settings.h"
 #include "player/recorder.h"
 #include "player/settings_controller.h"
@@ -33,6 +34,7 @@ class PlayerSession : public QObject {
     Q_PROPERTY(lumaflux::CommentTableModel* table READ table CONSTANT)
     Q_PROPERTY(lumaflux::SettingsController* settings READ settings CONSTANT)
     Q_PROPERTY(lumaflux::FilterSettings* filters READ filters CONSTANT)
+    Q_PROPERTY(lumaflux::DisplaySettings* display READ display CONSTANT)
     Q_PROPERTY(lumaflux::StageController* stage READ stage CONSTANT)
     Q_PROPERTY(lumaflux::LiveChat* chat READ chat CONSTANT)
     Q_PROPERTY(lumaflux::Recorder* recorder READ recorder CONSTANT)
@@ -52,6 +54,7 @@ public:
     CommentTableModel* table() { return &m_table; }
     SettingsController* settings() { return &m_settings; }
     FilterSettings* filters() { return &m_filters; }
+    DisplaySettings* display() { return &m_display; }
     StageController* stage() { return &m_stage; }
     LiveChat* chat() { return &m_chat; }
     Recorder* recorder() { return &m_recorder; }
@@ -95,8 +98,8 @@ public:
     Q_INVOKABLE void openDroppedFiles(const QList<QUrl>& files);
     Q_INVOKABLE void exportJson();
     Q_INVOKABLE void exportCsv();
-    // A click on a row of the comment table: seek to the comment, empty the
-    // lane state, close the title screen.
+    // A click on a row of the comment table: seek to the comment (where the
+    // comment offset shows it), empty the lane state, close the title screen.
     Q_INVOKABLE void jumpToRow(int row);
     Q_INVOKABLE QString localPath(const QUrl& file) const;
     // Where the choosers open: the folder of the video (of the comment file)
@@ -135,6 +138,7 @@ private:
     CommentTableModel m_table;
     SettingsController m_settings;
     FilterSettings m_filters;
+    DisplaySettings m_display;
     SpeechReader m_speech;
     LiveChat m_chat;
     VideoPlayer m_player;

@@ -27,7 +27,7 @@ QString SettingsMemory::defaultPath()
         .filePath(QStringLiteral("lumaflux/lumaflux-radur.conf"));
 }
 
-RecalledFiles SettingsMemory::restore(SettingsController& settings, FilterSettings& filters)
+RecalledFiles SettingsMemory::restore(SettingsController& settings, FilterSettings& filters, DisplaySettings& display)
 {
     m_problem.clear();
     if (!QFileInfo::exists(m_path))
@@ -80,6 +80,10 @@ RecalledFiles SettingsMemory::restore(SettingsController& settings, FilterSettin
         if (v.size() == 1 && v[0] >= u'0' && v[0] <= u'4')
             settings.setVoicePreset(v);
     });
+    number("display/commentOpacity", [&](double v) { display.setOpacityPercent(boundedOpacityPercent(v)); });
+    text("display/displayArea", [&](const QString& v) { display.setArea(v); });
+    number("display/maxComments", [&](double v) { display.setMaxOnScreen(boundedMaxOnScreen(v)); });
+    number("display/commentOffset", [&](double v) { display.setOffsetSeconds(v); });
     text("filters/words", [&](const QString& v) { filters.setWords(v); });
     text("filters/patterns", [&](const QString& v) { filters.setPatterns(v); });
     text("filters/userIds", [&](const QString& v) { filters.setUserIds(v); });
@@ -91,7 +95,8 @@ RecalledFiles SettingsMemory::restore(SettingsController& settings, FilterSettin
         stored.value(QStringLiteral("files/comments")).toString()};
 }
 
-bool SettingsMemory::save(const SettingsController& settings, const FilterSettings& filters, const RecalledFiles& files)
+bool SettingsMemory::save(const SettingsController& settings, const FilterSettings& filters,
+    const DisplaySettings& display, const RecalledFiles& files)
 {
     m_problem.clear();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -112,6 +117,10 @@ bool SettingsMemory::save(const SettingsController& settings, const FilterSettin
     stored.setValue(QStringLiteral("comments/forceColor"), settings.forceColor());
     stored.setValue(QStringLiteral("speech/on"), settings.speechOn());
     stored.setValue(QStringLiteral("speech/voice"), settings.voicePreset());
+    stored.setValue(QStringLiteral("display/commentOpacity"), display.opacityPercent());
+    stored.setValue(QStringLiteral("display/displayArea"), display.area());
+    stored.setValue(QStringLiteral("display/maxComments"), display.maxOnScreen());
+    stored.setValue(QStringLiteral("display/commentOffset"), display.offsetSeconds());
     stored.setValue(QStringLiteral("filters/words"), filters.words());
     stored.setValue(QStringLiteral("filters/patterns"), filters.patterns());
     stored.setValue(QStringLiteral("filters/userIds"), filters.userIds());

@@ -4,6 +4,7 @@
 // ~/.config/lumaflux/lumaflux-radur.conf). A file that cannot be read, or that
 // is not one this program wrote, is set aside under the same name with ".bad"
 // added and the defaults are used; nothing is lost.
+#include "player/display_settings.h"
 #include "player/filter_settings.h"
 #include "player/settings_controller.h"
 
@@ -28,9 +29,10 @@ public:
     // Puts the kept values into the controllers (each through its setter, which
     // keeps it in range) and tells the files of the last run. A problem is told
     // on stderr and in problem().
-    RecalledFiles restore(SettingsController& settings, FilterSettings& filters);
+    RecalledFiles restore(SettingsController& settings, FilterSettings& filters, DisplaySettings& display);
     // Writes every value; false (with problem()) when the file could not be written.
-    bool save(const SettingsController& settings, const FilterSettings& filters, const RecalledFiles& files);
+    bool save(const SettingsController& settings, const FilterSettings& filters, const DisplaySettings& display,
+        const RecalledFiles& files);
     const QString& problem() const { return m_problem; }
 
 private:

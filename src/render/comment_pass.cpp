@@ -44,7 +44,7 @@ double CommentPass::measure(const QFont& font, const QString& text)
 void CommentPass::run(
     QPainter& painter, std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings)
 {
-    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
+    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth, settings.display.area);
     m_painter.beginFrame();
     m_drawn = 0;
     m_measured = 0;
@@ -52,21 +52,30 @@ void CommentPass::run(
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
     // The speech trigger, then, in store order, a lane for each comment that
-    // comes into view.
+    // comes into view while the picture has room for it.
     m_speech.handOverAt(comments, t);
     const double speedFactor = settings.speedFactor();
+    const int cap = settings.display.maxOnScreen;
+    followCap(comments, cap);
+    int onPicture = cap > 0 ? countOnPicture(comments, windowLo, windowHi, t, speedFactor) : 0;
     PileFinder piles;
     m_visible.clear();
     for (size_t i = windowLo; i < windowHi; ++i) {
         Comment& c = comments[i];
-        if (c.hidden) // filtered out: neither drawn nor given a lane
+        if (c.hidden || c._capped) // filtered out or left off: neither drawn nor given a lane
             continue;
         const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;
         if (!(elapsed >= 0 && elapsed <= durationMs))
             continue;
-        if (!c.hasLane())
+        if (!c.hasLane()) {
+            if (cap > 0 && onPicture >= cap) { // dropped for good, not kept waiting
+                c._capped = true;
+                continue;
+            }
             place(comments, c, elapsed, durationMs, vBox, settings, piles);
+            ++onPicture;
+        }
         m_visible.push_back(Visible{i, durationMs, c.vposMs, c.assignedLane, c._laneFamily});
     }
     // Newest first, so that each pile keeps the comments drawn last.
@@ -88,10 +97,13 @@ void CommentPass::run(
 
 void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF& vBox, const FrameSettings& settings)
 {
-    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth);
+    m_geometry = computeFrameGeometry(vBox, settings.outlineWidth, settings.display.area);
     const size_t windowLo = lowerBoundVpos(comments, t - MAX_COMMENT_DURATION_MS);
     const size_t windowHi = lowerBoundVpos(comments, t + 1);
     const double speedFactor = settings.speedFactor();
+    const int cap = settings.display.maxOnScreen;
+    followCap(comments, cap);
+    int onPicture = cap > 0 ? countOnPicture(comments, windowLo, windowHi, t, speedFactor) : 0;
     // Played on from the last call over the same comments at the same speed:
     // whatever was visible then has its lane, so only the comments that began
     // since can need one.
@@ -104,13 +116,46 @@ void CommentPass::placeOnly(std::span<Comment> comments, double t, const QRectF&
     PileFinder piles;
     for (size_t i = from; i < windowHi; ++i) {
         Comment& c = comments[i];
-        if (c.hasLane() || c.hidden)
+        if (c.hasLane() || c.hidden || c._capped)
             continue;
         const double durationMs = (getDuration(c.body) / speedFactor) * 1000;
         const double elapsed = t - c.vposMs;
-        if (elapsed >= 0 && elapsed <= durationMs)
-            place(comments, c, elapsed, durationMs, vBox, settings, piles);
+        if (!(elapsed >= 0 && elapsed <= durationMs))
+            continue;
+        if (cap > 0 && onPicture >= cap) {
+            c._capped = true;
+            continue;
+        }
+        place(comments, c, elapsed, durationMs, vBox, settings, piles);
+        ++onPicture;
     }
+}
+
+// A new cap (or none) decides afresh: the comments left off under the old one
+// may come into view again.
+void CommentPass::followCap(std::span<Comment> comments, int cap)
+{
+    if (cap == m_capInForce)
+        return;
+    m_capInForce = cap;
+    for (Comment& c : comments)
+        c._capped = false;
+}
+
+// The comments on the picture at t: visible, with their lane.
+int CommentPass::countOnPicture(
+    std::span<const Comment> comments, size_t from, size_t to, double t, double speedFactor) const
+{
+    int count = 0;
+    for (size_t i = from; i < to; ++i) {
+        const Comment& c = comments[i];
+        if (!c.hasLane() || c.hidden || c._capped)
+            continue;
+        const double elapsed = t - c.vposMs;
+        if (elapsed >= 0 && elapsed <= (getDuration(c.body) / speedFactor) * 1000)
+            ++count;
+    }
+    return count;
 }
 
 QString CommentPass::shownText(const Comment& c, double elapsed, double durationMs, TextEffect effect) const

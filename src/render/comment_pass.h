@@ -68,6 +68,8 @@ private:
         int lane;
         int family;
     };
+    void followCap(std::span<Comment> comments, int cap);
+    int countOnPicture(std::span<const Comment> comments, size_t from, size_t to, double t, double speedFactor) const;
     void place(std::span<Comment> comments, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
         const FrameSettings& settings, PileFinder& piles);
     void drawComment(QPainter& painter, Comment& c, double elapsed, double durationMs, const QRectF& vBox,
@@ -96,6 +98,7 @@ private:
         double t = 0;
     };
     PlacedUpTo m_placedUpTo;
+    int m_capInForce = 0; // the cap on comments at once that the records' _capped flags follow
     PileCounter m_piles;
     std::vector<Visible> m_visible; // this frame's visible comments, in store order
     std::vector<Visible> m_shown;   // those that show, newest first

@@ -4,7 +4,7 @@
 
 namespace lumaflux {
 
-FrameGeometry computeFrameGeometry(const QRectF& vBox, int strokeWInput)
+FrameGeometry computeFrameGeometry(const QRectF& vBox, int strokeWInput, DisplayArea area)
 {
     FrameGeometry g;
     g.scaleRatio = vBox.width() / REFERENCE_WIDTH;
@@ -13,6 +13,7 @@ FrameGeometry computeFrameGeometry(const QRectF& vBox, int strokeWInput)
     g.laneHeight = int(std::max(16.0, near(BASE_LANE_HEIGHT * s)));
     g.strokeW = int(std::max(1.0, near(strokeWInput * s)));
     g.totalLanes = int(std::max(1.0, std::floor((vBox.height() - near(60 * s)) / g.laneHeight)));
+    g.scrollLanes = lanesInArea(g.totalLanes, area);
     g.topPadding = int(near(38 * s));
     g.bottomPadding = int(near(30 * s));
     g.fixedRowGap = int(near(6 * s));

@@ -2,6 +2,8 @@
 // Overlay geometry: fitting the picture into the stage, and the sizes that
 // every frame derives from the draw box. All comment geometry is stated for a
 // picture 850 units wide and scaled by the actual width.
+#include "render/comment_display.h"
+
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -30,13 +32,16 @@ struct FrameGeometry {
     int laneHeight = BASE_LANE_HEIGHT;
     int strokeW = 1;
     int totalLanes = 1;
+    int scrollLanes = 1; // the first lanes, those inside the viewer's display area
     int topPadding = 0;
     int bottomPadding = 0;
     int fixedRowGap = 0; // added to a comment's own font size between fixed rows
     double safeMargin = 0;
 };
 
-FrameGeometry computeFrameGeometry(const QRectF& vBox, int strokeWInput);
+// area: where scrolling comments may run (the whole picture unless the viewer
+// chose a part of it).
+FrameGeometry computeFrameGeometry(const QRectF& vBox, int strokeWInput, DisplayArea area = DisplayArea::Whole);
 
 // Where the picture goes inside a stage of the given inner size, aspect kept
 // and centred; nothing when the stage or the picture has no size yet.

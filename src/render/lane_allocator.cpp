@@ -40,7 +40,7 @@ int LaneAllocator::chooseNakaLane(double vposMs, const QRectF& vBox, const Frame
 {
     int oldestLane = 0;
     double oldestTime = std::numeric_limits<double>::infinity();
-    for (int lane = 0; lane < geometry.totalLanes; ++lane) {
+    for (int lane = 0; lane < geometry.scrollLanes; ++lane) {
         const auto it = m_lanes.find(lane);
         if (it == m_lanes.end() || it->second.finishTimeMs <= vposMs)
             return lane;

@@ -42,7 +42,7 @@ public:
     // How the widths of comments placed unmeasured are measured when needed.
     void setMeasure(Measure measure) { m_measure = std::move(measure); }
 
-    // A scrolling comment: the first lane that is free or whose last comment
+    // A scrolling comment: the first lane of the display area that is free or whose last comment
     // has cleared the right edge (plus the safe margin) when this one begins;
     // else the lane whose last comment began earliest.
     int allocateNaka(

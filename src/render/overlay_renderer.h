@@ -80,6 +80,7 @@ public:
 private:
     FrameSettings readFrameSettings();
     double frameTime(const FrameSettings& settings);
+    void drawComments(QImage& image, double commentTimeMs, const QRectF& vBox, const FrameSettings& settings);
 
     CommentStore& m_store;
     PlaybackMedia& m_media;
@@ -90,6 +91,7 @@ private:
     FrameThrottle m_throttle;
     FrameClock m_clock; // the frame time (the media engine keeps its own media clock)
     OverlaySurface m_surface;
+    QImage m_commentLayer; // only while the comments are drawn less than opaque
     CommentPass m_pass;
     double m_lastFrameTimeMs = 0;
     quint64 m_framesDrawn = 0;

@@ -37,7 +37,9 @@ QImage renderSnapshot(
     // later moment is the frame just after that, with the picture of the moment
     // asked for, and the frame loop is not replayed up to it.
     const double videoEnd = source.duration();
-    const double commentsEnd = getMaxFinishTimeMs(store.comments(), speedFactorFrom(settings.commentSpeed)) / 1000;
+    const double commentsEnd = (getMaxFinishTimeMs(store.comments(), speedFactorFrom(settings.commentSpeed))
+                                   + settings.display.offsetMs())
+        / 1000;
     const double settled = std::max(std::isfinite(videoEnd) ? videoEnd : 0.0, commentsEnd) + kSettledMarginS;
     if (atSeconds <= settled) {
         FrameComposer composer(source, store, settings, size);

@@ -3,6 +3,7 @@
 // title screen's controller edits it; the renderer reads it once per frame.
 // Choices are kept as enums, parsed once when they are written.
 #include "comments/comment_rules.h"
+#include "render/comment_display.h"
 #include "render/text_effects.h"
 #include "render/text_look.h"
 
@@ -28,6 +29,7 @@ struct ViewerSettings {
     TextEffect textEffect = TextEffect::None;
     QString defaultColor = kStandardCommentColor.toString(); // lower-case #rrggbb
     bool forceColor = false;
+    CommentDisplay display; // opacity, area, cap and time offset
     // Reading comments aloud.
     bool speechOn = false;
     QString voicePreset = QStringLiteral("0"); // "0" to "4"

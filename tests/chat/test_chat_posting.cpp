@@ -47,7 +47,7 @@ struct Chat {
     ChatHooks hooks()
     {
         ChatHooks h;
-        h.mediaTimeSeconds = [this] { return mediaSeconds; };
+        h.commentTimeSeconds = [this] { return mediaSeconds; };
         h.wallClockMs = [this] { return wallMs; };
         h.commandField = [this] { return commandField; };
         h.setCommandField = [this](const QString& text) { commandField = text; };

@@ -147,7 +147,8 @@ void TestCommandLine::renderOptions_data()
     QTest::newRow("every option") << files
             + QStringList{"-o", "out.WEBM", "--size", "640x360", "--fps", "29.97", "--from", "1.5", "--to", "9",
                 "--speed", "1.5", "--outline-width", "3", "--outline", "glow", "--effect", "neon", "--font", "serif",
-                "--color", "#00FF00", "--force-color", "--crf", "40"}
+                "--color", "#00FF00", "--force-color", "--crf", "40", "--comment-opacity", "40", "--display-area",
+                "upper-1/4", "--max-comments", "25", "--comment-offset", "-3.25"}
                                   << "";
     QTest::newRow("no output") << files << "-o OUT";
     QTest::newRow("other ending") << files + QStringList{"-o", "out.avi"} << ".webm, .mp4 or .mkv";
@@ -193,6 +194,10 @@ void TestCommandLine::renderOptions()
         QCOMPARE(o.settings.font, QStringLiteral("serif"));
         QCOMPARE(o.settings.defaultColor, QStringLiteral("#00ff00"));
         QVERIFY(o.settings.forceColor);
+        QCOMPARE(o.settings.display.opacityPercent, 40);
+        QCOMPARE(o.settings.display.area, DisplayArea::UpperQuarter);
+        QCOMPARE(o.settings.display.maxOnScreen, 25);
+        QCOMPARE(o.settings.display.offsetSeconds, -3.3); // on the settings' 0.1 s grid
     }
 }
 
@@ -286,6 +291,12 @@ void TestCommandLine::snapshotBadArguments_data()
     QTest::newRow("missing value") << QStringList{"v", "c", "--at", "1", "-o"};
     QTest::newRow("unknown option") << QStringList{"v", "c", "--at", "1", "--fps", "3", "-o", "x.png"};
     QTest::newRow("help is not an option here") << QStringList{"v", "c", "--at", "1", "--help", "-o", "x.png"};
+    QTest::newRow("opacity 5 %") << QStringList{"v", "c", "--at", "1", "--comment-opacity", "5", "-o", "x.png"};
+    QTest::newRow("opacity as a share") << QStringList{"v", "c", "--at", "1", "--comment-opacity", "0.5", "-o", "x.png"};
+    QTest::newRow("lower half") << QStringList{"v", "c", "--at", "1", "--display-area", "lower-half", "-o", "x.png"};
+    QTest::newRow("negative cap") << QStringList{"v", "c", "--at", "1", "--max-comments", "-1", "-o", "x.png"};
+    QTest::newRow("offset past a minute") << QStringList{"v", "c", "--at", "1", "--comment-offset", "61", "-o", "x.png"};
+    QTest::newRow("offset not a number") << QStringList{"v", "c", "--at", "1", "--comment-offset", "nan", "-o", "x.png"};
 }
 void TestCommandLine::snapshotBadArguments()
 {
