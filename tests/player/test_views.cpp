@@ -126,6 +126,7 @@ private slots:
     void droppedFilesOpenAndImport();
     void filtersAreEditedAndShownOnTheTitleScreen_data();
     void filtersAreEditedAndShownOnTheTitleScreen();
+    void displaySettingsAreEditedOnTheTitleScreen();
 };
 
 void TestViews::layoutWidths_data()
@@ -1062,6 +1063,37 @@ void TestViews::filtersAreEditedAndShownOnTheTitleScreen()
     w.session->filters()->setPatterns(QStringLiteral("(unclosed"));
     QTRY_VERIFY(error->isVisible());
     QVERIFY(error->property("text").toString().startsWith(QStringLiteral("正規表現エラー — 1行目: ")));
+}
+
+// The four display settings as a viewer changes them: clicks on the offset's
+// buttons and on the sliders' tracks, a choice in the box; each read-out follows.
+void TestViews::displaySettingsAreEditedOnTheTitleScreen()
+{
+    OpenWindow w(QSize(1280, 900));
+    DisplaySettings& display = *w.session->display();
+    w.click("commentOffsetLater");
+    w.click("commentOffsetLater");
+    w.click("commentOffsetEarlier");
+    QCOMPARE(display.offsetSeconds(), 0.1);
+    QCOMPARE(display.offsetText(), QStringLiteral("+0.1秒"));
+
+    // The sliders by a click on their track (the arrow keys skip the video, even there).
+    QQuickItem* opacity = w.item("commentOpacityRange");
+    QVERIFY(opacity);
+    w.clickAt(opacity);
+    QCOMPARE(display.opacityPercent(), 55);
+    QCOMPARE(display.opacityText(), QStringLiteral("55%"));
+    QQuickItem* cap = w.item("maxCommentsRange");
+    QVERIFY(cap);
+    w.clickAt(cap);
+    QCOMPARE(display.maxOnScreen(), 250);
+    QCOMPARE(display.maxOnScreenText(), QStringLiteral("250件"));
+
+    QQuickItem* area = w.item("displayAreaSelect");
+    QVERIFY(area);
+    QMetaObject::invokeMethod(area, "picked", Q_ARG(QString, QStringLiteral("upper-half")));
+    QCOMPARE(display.area(), QStringLiteral("upper-half"));
+    QTRY_COMPARE(area->property("displayText").toString(), QStringLiteral("上半分"));
 }
 
 QTEST_MAIN(TestViews)
