@@ -1,6 +1,7 @@
 #include "chat/chat_feed.h"
 
 #include "chat/slide_in.h"
+#include "comments/comment_rules.h"
 
 #include <QColor>
 
@@ -102,7 +103,7 @@ void ChatFeed::addLogBatch(std::span<const Comment* const> comments)
 
     beginInsertRows({}, 0, int(incoming) - 1);
     for (size_t i = start; i < n; ++i) {
-        ChatLine line = createChatItem(*comments[i], idAsName);
+        ChatLine line = createChatItem(*comments[i], idAsName, m_timeOffsetMs);
         if (n - i <= sliding)
             line.slideStartMs = now;
         m_lines.push_back(std::move(line));
@@ -211,6 +212,18 @@ void ChatFeed::refreshChatNames()
     for (ChatLine& l : m_lines)
         renameChatLine(l, idAsName);
     emit dataChanged(index(0), index(rowCount() - 1), {NameRole, LetterRole});
+}
+
+void ChatFeed::setTimeOffsetMs(double offsetMs)
+{
+    if (offsetMs == m_timeOffsetMs)
+        return;
+    m_timeOffsetMs = offsetMs;
+    if (m_lines.empty())
+        return;
+    for (ChatLine& l : m_lines)
+        l.time = formatTime(l.vposMs + offsetMs);
+    emit dataChanged(index(0), index(rowCount() - 1), {TimeRole});
 }
 
 void ChatFeed::scrollChatToBottom()

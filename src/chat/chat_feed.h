@@ -73,6 +73,9 @@ public:
     void dropHiddenLines();
     // Renames every line for the name mode now set.
     void refreshChatNames();
+    // The viewer's comment offset: lines give the time they show at, in the
+    // list and from now on.
+    void setTimeOffsetMs(double offsetMs);
 
     // The list shows its newest line and follows new ones again.
     Q_INVOKABLE void scrollChatToBottom();
@@ -116,6 +119,7 @@ private:
 
     const CommentStore& m_store;
     std::function<bool()> m_idAsName;
+    double m_timeOffsetMs = 0;
     std::deque<ChatLine> m_lines;
     CommentIdSet m_loggedCommentIds;
     double m_lastLogCheckTimeMs = -1;

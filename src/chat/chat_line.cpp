@@ -4,7 +4,7 @@
 
 namespace lumaflux {
 
-ChatLine createChatItem(const Comment& comment, bool idAsName)
+ChatLine createChatItem(const Comment& comment, bool idAsName, double offsetMs)
 {
     ChatLine line;
     line.id = comment.id;
@@ -13,7 +13,8 @@ ChatLine createChatItem(const Comment& comment, bool idAsName)
     renameChatLine(line, idAsName);
     line.premium = comment.isPremium;
     line.body = comment.body.toString();
-    line.time = formatTime(comment.vposMs);
+    line.vposMs = comment.vposMs;
+    line.time = formatTime(comment.vposMs + offsetMs);
     return line;
 }
 

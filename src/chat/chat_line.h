@@ -14,14 +14,16 @@ struct ChatLine {
     QString letter; // the avatar's letter, from the display name
     AvatarColor color;
     bool premium = false;
-    QString body; // as posted: plain text with its spaces and line breaks
-    QString time; // "MM:SS" of the comment's time
+    QString body;      // as posted: plain text with its spaces and line breaks
+    double vposMs = 0; // the comment's time in its file
+    QString time;      // "MM:SS" of when it shows: its time and the viewer's comment offset
     // When the line started sliding in (the feed's elapsed milliseconds), or
     // -1 for a line that appears in place.
     double slideStartMs = -1;
 };
 
-ChatLine createChatItem(const Comment& comment, bool idAsName);
+// offsetMs: the viewer's comment offset, by which every comment shows later.
+ChatLine createChatItem(const Comment& comment, bool idAsName, double offsetMs = 0);
 
 // A line's name and letter for the name mode; colour, badge, body and time stay.
 void renameChatLine(ChatLine& line, bool idAsName);

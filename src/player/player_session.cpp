@@ -33,7 +33,10 @@ PlayerSession::PlayerSession(QObject* parent)
     });
     connect(this, &PlayerSession::laneResetRequested, this, [this] { m_renderer.resetLaneState(); });
     // A new offset moves the comments' clock as a skip would: lanes are given afresh.
-    connect(&m_display, &DisplaySettings::offsetChanged, this, [this] { m_renderer.resetLaneState(); });
+    connect(&m_display, &DisplaySettings::offsetChanged, this, [this] {
+        m_renderer.resetLaneState();
+        m_chat.feed()->setTimeOffsetMs(m_display.values().offsetMs());
+    });
 
     // A filter edit marks the comments at once; the next frame draws, logs and
     // reads out without the hidden ones, and lanes are given afresh so that a

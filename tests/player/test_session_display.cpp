@@ -1,6 +1,6 @@
 // The display settings through the player's session: the time offset moves the
-// picture, the chat and the read-out together, a post lands where it shows,
-// and a click in the table jumps to where the comment shows.
+// picture, the chat (its lines' times too) and the read-out together, a post
+// lands where it shows, and a click in the table jumps to where the comment shows.
 #include "player/player_session.h"
 #include "session_fixture.h"
 
@@ -32,6 +32,7 @@ void TestSessionDisplay::theOffsetMovesEverythingTogether()
     QCOMPARE(pass.drawnCount(), 0);
     s.frameAt(1.35);
     QCOMPARE(chat.rowCount(), 1);
+    QCOMPARE(chat.data(chat.index(0), ChatFeed::TimeRole).toString(), QStringLiteral("00:01")); // when it shows
     QCOMPARE(pass.drawnCount(), 1);
     s.settle();
     QCOMPARE(s.said(), QStringList{QStringLiteral("最初のコメント 👋🏻")});
@@ -48,6 +49,10 @@ void TestSessionDisplay::theOffsetMovesEverythingTogether()
     s.session.jumpToRow(2); // "b" at 0.6 s of the file, the table in time order
     QCOMPARE(seeks.size(), 1);
     QCOMPARE(seeks.at(0).at(0).toDouble(), 1.6);
+
+    // A new offset relabels the lines in the list.
+    s.session.display()->setOffsetSeconds(-0.2);
+    QCOMPARE(chat.data(chat.index(0), ChatFeed::TimeRole).toString(), QStringLiteral("00:00"));
 }
 
 QTEST_MAIN(TestSessionDisplay)
