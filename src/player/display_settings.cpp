@@ -4,40 +4,38 @@
 
 namespace lumaflux {
 
+namespace {
+
+template <typename T>
+void assign(T& member, const T& value, void (DisplaySettings::*changed)(), DisplaySettings* self)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(self->*changed)();
+}
+
+} // namespace
+
 void DisplaySettings::setOpacityPercent(int percent)
 {
-    const int bounded = boundedOpacityPercent(percent);
-    if (bounded == m_values.opacityPercent)
-        return;
-    m_values.opacityPercent = bounded;
-    emit opacityChanged();
+    assign(m_values.opacityPercent, boundedOpacityPercent(percent), &DisplaySettings::opacityChanged, this);
 }
 
 void DisplaySettings::setArea(const QString& name)
 {
-    const std::optional<DisplayArea> area = displayAreaFromName(name);
-    if (!area || *area == m_values.area)
-        return;
-    m_values.area = *area;
-    emit areaChanged();
+    if (const std::optional<DisplayArea> area = displayAreaFromName(name))
+        assign(m_values.area, *area, &DisplaySettings::areaChanged, this);
 }
 
 void DisplaySettings::setMaxOnScreen(int count)
 {
-    const int bounded = boundedMaxOnScreen(count);
-    if (bounded == m_values.maxOnScreen)
-        return;
-    m_values.maxOnScreen = bounded;
-    emit maxOnScreenChanged();
+    assign(m_values.maxOnScreen, boundedMaxOnScreen(count), &DisplaySettings::maxOnScreenChanged, this);
 }
 
 void DisplaySettings::setOffsetSeconds(double seconds)
 {
-    const double bounded = boundedOffsetSeconds(seconds);
-    if (bounded == m_values.offsetSeconds)
-        return;
-    m_values.offsetSeconds = bounded;
-    emit offsetChanged();
+    assign(m_values.offsetSeconds, boundedOffsetSeconds(seconds), &DisplaySettings::offsetChanged, this);
 }
 
 void DisplaySettings::nudgeOffset(int tenths)
