@@ -9,7 +9,8 @@ namespace lumaflux {
 namespace {
 
 const QString kPlayerUsage = QStringLiteral("usage: lumaflux-radur [options] [VIDEO] [COMMENTS]");
-const QString kExportUsage = QStringLiteral("usage: lumaflux-radur export COMMENTS OUT.json|OUT.csv");
+const QString kExportUsage = QStringLiteral("usage: lumaflux-radur export COMMENTS OUT.json|OUT.csv\n"
+                                            "       lumaflux-radur export COMMENTS OUT.ass [--size WxH] [--speed X]");
 
 CommandLine usageError(const QString& message, const QString& usage)
 {
@@ -17,6 +18,41 @@ CommandLine usageError(const QString& message, const QString& usage)
     cl.mode = CommandLine::Mode::Error;
     cl.error = message;
     cl.usage = usage;
+    return cl;
+}
+
+// The words after "export": two paths, and for an .ass output the picture's
+// size and the comments' speed.
+CommandLine parseExport(const QStringList& args)
+{
+    const CommandWords words = readCommandWords(args, CommandKind::Export);
+    if (!words.error.isEmpty())
+        return usageError(words.error, kExportUsage);
+    if (words.files.size() != 2)
+        return usageError(QStringLiteral("export needs two paths: COMMENTS OUT.json|OUT.csv|OUT.ass"), kExportUsage);
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Export;
+    cl.exportInput = words.files[0];
+    cl.exportOutput = words.files[1];
+    const auto fail = [&cl](const QString& message) {
+        CommandLine refused = usageError(message, kExportUsage);
+        refused.exportOutput = cl.exportOutput;
+        return refused;
+    };
+    const QString lower = cl.exportOutput.toLower();
+    const bool subtitles = isSubtitleFileName(cl.exportOutput);
+    if (!lower.endsWith(u".json") && !lower.endsWith(u".csv") && !subtitles)
+        return fail(QStringLiteral("the output name must end in .json, .csv or .ass"));
+    ViewerSettings settings;
+    for (const auto& [name, value] : words.options) {
+        if (!subtitles)
+            return fail(QStringLiteral("%1 is for an .ass output only").arg(name));
+        QString error;
+        applyFrameOption(name, value, settings, cl.exportPicture.size, error);
+        if (!error.isEmpty())
+            return fail(error);
+    }
+    cl.exportPicture.commentSpeed = settings.commentSpeed;
     return cl;
 }
 
@@ -37,6 +73,11 @@ QString wrapped(const QString& text, int indent, int width)
 }
 
 } // namespace
+
+bool isSubtitleFileName(const QString& path)
+{
+    return path.endsWith(u".ass", Qt::CaseInsensitive);
+}
 
 CommandLine parseCommandLine(const QStringList& args)
 {
@@ -59,22 +100,8 @@ CommandLine parseCommandLine(const QStringList& args)
         cl.renderArgs = args.mid(1);
         return cl;
     }
-    if (!args.isEmpty() && args.first() == u"export") {
-        QStringList paths = args.mid(1);
-        paths.removeOne(QStringLiteral("--")); // export has no options: "--" only ends them
-        if (paths.size() != 2)
-            return usageError(QStringLiteral("export needs two paths: COMMENTS OUT.json|OUT.csv"), kExportUsage);
-        cl.mode = CommandLine::Mode::Export;
-        cl.exportInput = paths[0];
-        cl.exportOutput = paths[1];
-        const QString lower = cl.exportOutput.toLower();
-        if (!lower.endsWith(u".json") && !lower.endsWith(u".csv")) {
-            CommandLine refused = usageError(QStringLiteral("the output name must end in .json or .csv"), kExportUsage);
-            refused.exportOutput = cl.exportOutput;
-            return refused;
-        }
-        return cl;
-    }
+    if (!args.isEmpty() && args.first() == u"export")
+        return parseExport(args.mid(1));
 
     // A word that is not an option is a file: the first ending in .json or .xml
     // the comments, another the video.
@@ -161,6 +188,13 @@ QString helpText()
                           "      window.\n"
                           "      Exit status: 0 done, 1 a file could not be read or written,\n"
                           "      2 the comment file was refused (OUT is not created), 64 usage error.\n"
+                          "\n"
+                          "  lumaflux-radur export COMMENTS OUT.ass [--size WxH] [--speed X]\n"
+                          "      Writes the comments as an ASS subtitle script for a picture of --size\n"
+                          "      (default 1920x1080) at the comment speed --speed (0.5 to 2, default 1):\n"
+                          "      each comment in the lane, row, size and colour the player gives it, the\n"
+                          "      scrolling ones moving as drawn. The exit statuses are the export's; an\n"
+                          "      OUT that is the comment file (under any name) is refused (64).\n"
                           "\n"
                           "  lumaflux-radur snapshot VIDEO COMMENTS --at SECONDS [--size WxH] [--speed X]\n"
                           "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"

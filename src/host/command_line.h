@@ -2,6 +2,7 @@
 // The program's command line:
 //   lumaflux-radur [VIDEO] [COMMENTS] [--quit-after MS]
 //   lumaflux-radur export COMMENTS OUT.json|OUT.csv
+//   lumaflux-radur export COMMENTS OUT.ass [--size WxH] [--speed X]
 //   lumaflux-radur snapshot VIDEO COMMENTS --at SECONDS [options] -o FRAME.png|FRAME.jpg
 //   lumaflux-radur render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [options]
 //   lumaflux-radur --help | --version
@@ -11,6 +12,12 @@
 #include <QStringList>
 
 namespace lumaflux {
+
+// The picture an export to .ass places the comments on.
+struct SubtitlePicture {
+    QSize size{1920, 1080};
+    double commentSpeed = 1.0; // the comments' speed factor, 0.5 to 2
+};
 
 struct CommandLine {
     enum class Mode { Player, Export, Snapshot, Render, Help, Version, Error };
@@ -26,11 +33,15 @@ struct CommandLine {
     QString sceneGraph;      // "auto", "software" or "hardware"; empty: auto
     QString exportInput;
     QString exportOutput;
-    QStringList snapshotArgs; // the words after "snapshot"
-    QStringList renderArgs;   // the words after "render"
+    SubtitlePicture exportPicture; // with an .ass output
+    QStringList snapshotArgs;      // the words after "snapshot"
+    QStringList renderArgs;        // the words after "render"
     QString error;
     QString usage; // with an error: the usage of the form it was meant for
 };
+
+// Whether an export to this path writes subtitles (an .ass file), any case.
+bool isSubtitleFileName(const QString& path);
 
 // args without the program name.
 CommandLine parseCommandLine(const QStringList& args);

@@ -8,6 +8,7 @@
 #include "comments/output_rules.h"
 #include "host/command_line.h"
 #include "host/command_messages.h"
+#include "host/subtitle_export.h"
 
 #include <QFile>
 
@@ -41,8 +42,10 @@ int refuseOutputOverInput(const QString& outputPath, const QStringList& inputPat
     return kExitOk;
 }
 
-int runExportCommand(const QString& inputPath, const QString& outputPath)
+int runExportCommand(const QString& inputPath, const QString& outputPath, const SubtitlePicture& picture)
 {
+    if (isSubtitleFileName(outputPath))
+        return runSubtitleExport(inputPath, outputPath, picture);
     CommentStore store;
     if (const int failed = loadCommentFile(inputPath, store))
         return failed;

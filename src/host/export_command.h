@@ -1,4 +1,6 @@
 #pragma once
+#include "host/command_line.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,9 @@ int loadCommentFile(const QString& path, CommentStore& store);
 int refuseOutputOverInput(const QString& outputPath, const QStringList& inputPaths);
 
 // The headless export: import with the player's rules, write the export text
-// to outputPath (JSON or CSV by its ending). Returns the process exit code and
-// writes messages to standard error.
-int runExportCommand(const QString& inputPath, const QString& outputPath);
+// to outputPath (JSON, CSV or ASS subtitles by its ending; the subtitles for
+// `picture`). Returns the process exit code and writes messages to standard
+// error. Subtitles measure the comments' text: they need a QGuiApplication.
+int runExportCommand(const QString& inputPath, const QString& outputPath, const SubtitlePicture& picture = {});
 
 } // namespace lumaflux

@@ -94,10 +94,12 @@ int main(int argc, char* argv[])
         printError(commandLine.error + u'\n' + commandLine.usage
             + QStringLiteral("\n\"lumaflux-radur --help\" lists every form and option."));
         return kExitUsage;
-    case CommandLine::Mode::Export: {
-        QCoreApplication app(argc, argv);
-        return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
-    }
+    case CommandLine::Mode::Export:
+        if (!isSubtitleFileName(commandLine.exportOutput)) {
+            QCoreApplication app(argc, argv);
+            return runExportCommand(commandLine.exportInput, commandLine.exportOutput);
+        }
+        [[fallthrough]]; // subtitles measure the comments as the window draws them
     case CommandLine::Mode::Snapshot:
     case CommandLine::Mode::Render: {
         // Fonts and painting, no window: no display is needed, whatever the machine
@@ -110,7 +112,9 @@ int main(int argc, char* argv[])
         preferColourEmojiFallback(); // emoji drawn as in the window
         holdFfmpegReports();
         const int status = commandLine.mode == CommandLine::Mode::Render ? runRenderCommand(commandLine.renderArgs)
-                                                                         : runSnapshotCommand(commandLine.snapshotArgs);
+            : commandLine.mode == CommandLine::Mode::Snapshot
+            ? runSnapshotCommand(commandLine.snapshotArgs)
+            : runExportCommand(commandLine.exportInput, commandLine.exportOutput, commandLine.exportPicture);
         printFfmpegReports();
         return status;
     }

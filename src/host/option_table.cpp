@@ -32,8 +32,8 @@ const OptionWord kOptionWords[] = {
     {u"--to",               true,  {Render}},
     {u"--crf",              true,  {Render}},
     // How frames are composed.
-    {u"--size",             true,  {Snapshot, Render}},
-    {u"--speed",            true,  {Snapshot, Render}},
+    {u"--size",             true,  {Export, Snapshot, Render}},
+    {u"--speed",            true,  {Export, Snapshot, Render}},
     {u"--outline-width",    true,  {Snapshot, Render}},
     {u"--outline",          true,  {Snapshot, Render}},
     {u"--effect",           true,  {Snapshot, Render}},

@@ -11,7 +11,7 @@
 
 namespace lumaflux {
 
-enum class CommandKind { Player, Snapshot, Render };
+enum class CommandKind { Player, Export, Snapshot, Render };
 
 struct CommandWords {
     // Words that are not options, and every word after "--", in order.

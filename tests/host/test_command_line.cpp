@@ -74,6 +74,20 @@ void TestCommandLine::forms_data()
     QTest::newRow("export missing path") << QStringList{"export", "in.json"} << error << ""
                                          << ""
                                          << "";
+    QTest::newRow("export ass") << QStringList{"export", "in.json", "out.ASS", "--size", "640x360", "--speed", "1.5"}
+                                << exportMode << ""
+                                << ""
+                                << "out.ASS";
+    QTest::newRow("export ass bad speed") << QStringList{"export", "in.json", "out.ass", "--speed", "4"} << error << ""
+                                          << ""
+                                          << "out.ass";
+    QTest::newRow("export json with size")
+        << QStringList{"export", "in.json", "out.json", "--size", "640x360"} << error << ""
+        << ""
+        << "out.json";
+    QTest::newRow("export unknown option") << QStringList{"export", "in.json", "out.ass", "--fps", "30"} << error << ""
+                                           << ""
+                                           << "";
     QTest::newRow("xml comments") << QStringList{"c.XML", "v.mp4"} << player << "v.mp4"
                                   << "c.XML"
                                   << "";
@@ -131,6 +145,11 @@ void TestCommandLine::forms()
     }
     if (cl.mode == CommandLine::Mode::Export)
         QCOMPARE(cl.exportInput, args.value(1) == u"--" ? args.value(2) : args.value(1));
+    if (cl.mode == CommandLine::Mode::Export) { // the picture of an .ass export: as given, else 1920 x 1080 at 1
+        const bool given = args.contains(QStringLiteral("--size"));
+        QCOMPARE(cl.exportPicture.size, given ? QSize(640, 360) : QSize(1920, 1080));
+        QCOMPARE(cl.exportPicture.commentSpeed, given ? 1.5 : 1.0);
+    }
     if (args == QStringList{"--quit-after", "300"})
         QCOMPARE(cl.quitAfterMs, 300);
     if (args.contains(QStringLiteral("--frame-stats")))
