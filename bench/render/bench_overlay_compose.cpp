@@ -106,7 +106,7 @@ struct FrameStats {
     }
 };
 
-void composeFrames(benchmark::State& state, const char* effect)
+void composeFrames(benchmark::State& state, const char* effect, int opacityPercent = 100)
 {
     const int count = int(state.range(0));
     CommentStore store;
@@ -115,6 +115,7 @@ void composeFrames(benchmark::State& state, const char* effect)
     StepClock clock;
     ViewerSettings settings;
     settings.textEffect = textEffectFromName(QString::fromLatin1(effect));
+    settings.display.opacityPercent = opacityPercent;
     OverlayRenderer renderer(store, media, clock, [&] { return settings; });
     renderer.resizeCanvas(QSize(1280, 720));
 
@@ -153,6 +154,11 @@ void composeFrames(benchmark::State& state, const char* effect)
 void BM_ComposePlain(benchmark::State& state)
 {
     composeFrames(state, "none");
+}
+// The comments at 50 %: drawn on a layer of their own, laid over the picture.
+void BM_ComposePlainFaded(benchmark::State& state)
+{
+    composeFrames(state, "none", 50);
 }
 void BM_ComposeRainbow(benchmark::State& state)
 {
@@ -314,6 +320,7 @@ void BM_InstantStorm(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ComposePlain)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_ComposePlainFaded)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ComposeRainbow)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ComposeWave)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
 BENCHMARK(BM_ComposeNeon)->Arg(50)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
