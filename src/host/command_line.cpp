@@ -22,7 +22,7 @@ CommandLine usageError(const QString& message, const QString& usage)
 }
 
 // The words after "export": two paths, and for an .ass output the picture's
-// size and the comments' speed.
+// size, the comments' speed and how much of them shows.
 CommandLine parseExport(const QStringList& args)
 {
     const CommandWords words = readCommandWords(args, CommandKind::Export);
@@ -53,6 +53,7 @@ CommandLine parseExport(const QStringList& args)
             return fail(error);
     }
     cl.exportPicture.commentSpeed = settings.commentSpeed;
+    cl.exportPicture.display = settings.display;
     return cl;
 }
 
@@ -190,11 +191,14 @@ QString helpText()
                           "      2 the comment file was refused (OUT is not created), 64 usage error.\n"
                           "\n"
                           "  lumaflux-radur export COMMENTS OUT.ass [--size WxH] [--speed X]\n"
+                          "                 [--comment-opacity PERCENT] [--display-area AREA]\n"
+                          "                 [--max-comments N] [--comment-offset SECONDS]\n"
                           "      Writes the comments as an ASS subtitle script for a picture of --size\n"
                           "      (default 1920x1080) at the comment speed --speed (0.5 to 2, default 1):\n"
                           "      each comment in the lane, row, size and colour the player gives it, the\n"
-                          "      scrolling ones moving as drawn. The exit statuses are the export's; an\n"
-                          "      OUT that is the comment file (under any name) is refused (64).\n"
+                          "      scrolling ones moving as drawn; the display options are the snapshot's.\n"
+                          "      The exit statuses are the export's; an OUT that is the comment file\n"
+                          "      (under any name) is refused (64).\n"
                           "\n"
                           "  lumaflux-radur snapshot VIDEO COMMENTS --at SECONDS [--size WxH] [--speed X]\n"
                           "                 [--outline-width N] [--outline STYLE] [--effect EFFECT]\n"

@@ -7,6 +7,8 @@
 //   lumaflux-radur render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [options]
 //   lumaflux-radur --help | --version
 // "--" ends the options: every word after it is a file.
+#include "render/comment_display.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@ namespace lumaflux {
 struct SubtitlePicture {
     QSize size{1920, 1080};
     double commentSpeed = 1.0; // the comments' speed factor, 0.5 to 2
+    CommentDisplay display;    // opacity, area, cap and time offset, as the window's
 };
 
 struct CommandLine {

@@ -41,10 +41,10 @@ const OptionWord kOptionWords[] = {
     {u"--color",            true,  {Snapshot, Render}},
     {u"--force-color",      false, {Snapshot, Render}},
     // How much of the comments shows, and when.
-    {u"--comment-opacity",  true,  {Snapshot, Render}},
-    {u"--display-area",     true,  {Snapshot, Render}},
-    {u"--max-comments",     true,  {Snapshot, Render}},
-    {u"--comment-offset",   true,  {Snapshot, Render}},
+    {u"--comment-opacity",  true,  {Export, Snapshot, Render}},
+    {u"--display-area",     true,  {Export, Snapshot, Render}},
+    {u"--max-comments",     true,  {Export, Snapshot, Render}},
+    {u"--comment-offset",   true,  {Export, Snapshot, Render}},
 };
 // clang-format on
 

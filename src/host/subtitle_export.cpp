@@ -18,6 +18,7 @@ int runSubtitleExport(const QString& inputPath, const QString& outputPath, const
 
     ViewerSettings settings; // the player's start values, as snapshot and render take them
     settings.commentSpeed = picture.commentSpeed;
+    settings.display = picture.display;
     const AssScript script = placeCommentsForAss(store, settings, picture.size);
     const SaveResult saved = writeFileAtomically(outputPath, assScriptText(script).toUtf8());
     if (!saved.ok) {

@@ -40,7 +40,8 @@ void giveLanes(CommentStore& store, const ViewerSettings& settings, QSize size)
         return;
     NoPicture picture(size);
     FrameComposer composer(picture, store, settings, size);
-    const double lastEndMs = getMaxFinishTimeMs(store.comments(), speedFactorFrom(settings.commentSpeed));
+    const double lastEndMs = getMaxFinishTimeMs(store.comments(), speedFactorFrom(settings.commentSpeed))
+        + settings.display.offsetMs();
     composer.composeAt((lastEndMs + FRAME_INTERVAL) / 1000);
 }
 
@@ -75,7 +76,7 @@ AssScript placeCommentsForAss(CommentStore& store, const ViewerSettings& setting
 
     // The frame's sizes and fonts as the comment pass takes them.
     const QRectF vBox(QPointF(0, 0), size);
-    const FrameGeometry g = computeFrameGeometry(vBox, settings.outlineWidth);
+    const FrameGeometry g = computeFrameGeometry(vBox, settings.outlineWidth, settings.display.area);
     FontFamilyRegistry fonts;
     const int familyId = fonts.familyId(commentFontFamily(settings));
     const double speedFactor = speedFactorFrom(settings.commentSpeed);
@@ -88,15 +89,18 @@ AssScript placeCommentsForAss(CommentStore& store, const ViewerSettings& setting
     script.fontSize = g.effectiveFontSize;
     script.colour = standardColour;
     script.outlineWidth = g.strokeW / 2.0; // the program's pen is centred on the glyph's edge
+    script.opacity = settings.display.opacity();
+    const double offsetMs = settings.display.offsetMs(); // every comment shows that much later
 
     for (const Comment& c : store.comments()) {
-        if (c.hidden || !c.hasLane())
+        if (c.hidden || !c.hasLane()) // filtered out, left off by the cap, or never shown
             continue;
         const QString text = oneLineText(c.body);
         const double durationMs = getDuration(c.body) / speedFactor * 1000;
         AssLine line;
-        line.startMs = assTick(c.vposMs);
-        line.endMs = assTick(c.vposMs + durationMs);
+        const double shownAtMs = c.vposMs + offsetMs;
+        line.startMs = assTick(shownAtMs);
+        line.endMs = assTick(shownAtMs + durationMs);
         if (text.isEmpty() || line.endMs <= line.startMs)
             continue;
         const CommandStyle style = parseCommands(c.commands, settings.defaultColor);
@@ -110,7 +114,7 @@ AssScript placeCommentsForAss(CommentStore& store, const ViewerSettings& setting
             // Where the program draws it at the line's (rounded) ends: the same
             // straight path, whatever the rounding.
             const auto leftAt = [&](double ms) {
-                return vBox.right() - (vBox.width() + textWidth) * ((ms - c.vposMs) / durationMs);
+                return vBox.right() - (vBox.width() + textWidth) * ((ms - shownAtMs) / durationMs);
             };
             const double y = g.topPadding + double(c.assignedLane) * g.laneHeight;
             line.from = QPointF(leftAt(line.startMs), y);

@@ -36,6 +36,13 @@ QString assStyleColour(const QColor& colour)
         .toUpper();
 }
 
+// The colour at the comments' opacity (the line's own colour overrides keep it).
+QColor faded(QColor colour, double opacity)
+{
+    colour.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
+    return colour;
+}
+
 // A family name as a style field: commas would end the field.
 QString styleField(QString text)
 {
@@ -138,9 +145,10 @@ QString assScriptText(const AssScript& script)
         QStringLiteral("Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
                        "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, "
                        "Shadow, Alignment, MarginL, MarginR, MarginV, Encoding"),
-        QStringLiteral("Style: %1,%2,%3,%4,%4,&H00000000,&H00000000,-1,0,0,0,100,100,0,0,1,%5,0,7,0,0,0,1")
+        QStringLiteral("Style: %1,%2,%3,%4,%4,%5,&H00000000,-1,0,0,0,100,100,0,0,1,%6,0,7,0,0,0,1")
             .arg(kStyleName, styleField(script.face.family), assNumber(script.fontSize * script.face.cellPerEm),
-                assStyleColour(script.colour), assNumber(script.outlineWidth)),
+                assStyleColour(faded(script.colour, script.opacity)), assStyleColour(faded(Qt::black, script.opacity)),
+                assNumber(script.outlineWidth)),
         QString(),
         QStringLiteral("[Events]"),
         QStringLiteral("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text"),

@@ -43,6 +43,7 @@ struct AssScript {
     int fontSize = 0; // the script style's size (the picture's normal comment size)
     QColor colour = Qt::white;
     double outlineWidth = 0; // beyond the glyph's edge, in picture pixels
+    double opacity = 1;      // of the fill and the outline, each
     std::vector<AssLine> lines;
 };
 

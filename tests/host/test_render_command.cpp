@@ -726,7 +726,7 @@ void TestRenderCommand::messagesComeBeforeFfmpegsAndNameTheCause_data()
            "blink, glitch, neon, zoomin, fadein, allaround, allaround360)"
         << "render VIDEO COMMENTS -o OUT.webm|OUT.mp4|OUT.mkv [--size WxH] [--fps N] [--from S] [--to S]";
     QTest::newRow("export, wrong ending")
-        << QStringList{"export", "none.json", "e.txt"} << 64 << "the output name must end in .json or .csv"
+        << QStringList{"export", "none.json", "e.txt"} << 64 << "the output name must end in .json, .csv or .ass"
         << "usage: lumaflux-radur export COMMENTS OUT.json|OUT.csv";
 }
 

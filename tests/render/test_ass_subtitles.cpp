@@ -167,6 +167,42 @@ private slots:
         QVERIFY(
             dialogues(assScriptText(placeCommentsForAss(again, fast, size))).value(0).contains(u",0:00:01.00,0:00:04.00,"));
     }
+
+    // The display settings as the window applies them: the offset moves the
+    // times (and the path with them), the cap leaves comments out, the area
+    // keeps the lanes up, the opacity fades the style's fill and outline.
+    void theDisplaySettingsApply()
+    {
+        const QSize size(1280, 720);
+        std::vector<CommentSpec> storm;
+        for (int i = 0; i < 30; ++i)
+            storm.push_back({1000 + i * 10.0, QStringLiteral("弾幕 %1 👍🏽").arg(i)});
+        CommentStore plainStore;
+        fillStore(plainStore, storm);
+        const QStringList plain = dialogues(assScriptText(placeCommentsForAss(plainStore, ViewerSettings{}, size)));
+        QCOMPARE(plain.size(), 30);
+
+        ViewerSettings shown;
+        shown.display.offsetSeconds = 2.5;
+        shown.display.maxOnScreen = 8;
+        shown.display.area = DisplayArea::UpperHalf;
+        shown.display.opacityPercent = 40;
+        CommentStore store;
+        fillStore(store, storm);
+        const AssScript script = placeCommentsForAss(store, shown, size);
+        const QStringList lines = dialogues(assScriptText(script));
+        QCOMPARE(lines.size(), 8);
+        QVERIFY2(plain[0].contains(u",0:00:01.00,0:00:05.40,"), qPrintable(plain[0]));
+        QVERIFY2(lines[0].contains(u",0:00:03.50,0:00:07.90,"), qPrintable(lines[0])); // 2.5 s later
+        QCOMPARE(placement(lines[0]), placement(plain[0]));                            // the same path, later
+        const FrameGeometry g = computeFrameGeometry(QRectF(QPointF(0, 0), size), 5);
+        const double lowestLane = g.topPadding + (lanesInArea(g.totalLanes, DisplayArea::UpperHalf) - 1) * g.laneHeight;
+        for (const AssLine& line : script.lines)
+            QVERIFY(line.from.y() <= lowestLane && lowestLane < size.height() / 2.0);
+        // 60 % transparent: alpha 0x99 on the fill and on the outline.
+        const QString style = assScriptText(script).section(QStringLiteral("\nStyle: "), 1, 1).section(u'\n', 0, 0);
+        QVERIFY2(style.contains(u",&H99FFFFFF,&H99FFFFFF,&H99000000,"), qPrintable(style));
+    }
 };
 
 QTEST_MAIN(TestAssSubtitles)
