@@ -6,7 +6,8 @@
 # Prints the resident memory every 10 s; fails when the player dies, exits with an
 # error, leaves a temporary file behind, or a take is missing or unreadable.
 # Usage: tools/soak-window.sh [SECONDS] [PROGRAM]   (PROGRAM: build/bin/lumaflux-radur;
-# build-asan/bin/lumaflux-radur for the sanitizer build). LUMAFLUX_SOAK_KEEP=1 keeps the folder.
+# build-asan/bin/lumaflux-radur for the sanitizer build). LUMAFLUX_SOAK_KEEP=1 keeps the folder;
+# LUMAFLUX_SOAK_SETTINGS=FILE starts the player with that settings file.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 seconds="${1:-600}"
@@ -48,6 +49,11 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$work/home/Downloads"
+# A settings file of the player's to start from (display settings, filters, ...).
+if [[ -n "${LUMAFLUX_SOAK_SETTINGS:-}" ]]; then
+    mkdir -p "$work/home/.config/lumaflux"
+    cp "$LUMAFLUX_SOAK_SETTINGS" "$work/home/.config/lumaflux/lumaflux-radur.conf"
+fi
 # Leaks at exit (Qt's and fontconfig's caches) are not what this run looks for.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 HOME="$work/home" "$program" "$work/clip.mp4" "$work/storm.json" --window-size 1280x720 \
