@@ -1,21 +1,10 @@
 #include "player/display_settings.h"
 
+#include "player/assign_setting.h"
+
 #include <cmath>
 
 namespace lumaflux {
-
-namespace {
-
-template <typename T>
-void assign(T& member, const T& value, void (DisplaySettings::*changed)(), DisplaySettings* self)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(self->*changed)();
-}
-
-} // namespace
 
 void DisplaySettings::setOpacityPercent(int percent)
 {

@@ -1,5 +1,7 @@
 #include "player/settings_controller.h"
 
+#include "player/assign_setting.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFile>
@@ -23,15 +25,6 @@ QVariantList options(std::initializer_list<std::pair<const char*, const char*>> 
         list.append(QVariantMap{
             {QStringLiteral("value"), QString::fromUtf8(value)}, {QStringLiteral("label"), QString::fromUtf8(label)}});
     return list;
-}
-
-template <typename T>
-void assign(T& member, const T& value, void (SettingsController::*signal)(), SettingsController* self)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(self->*signal)();
 }
 
 } // namespace
