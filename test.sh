@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 tools/install-deps.sh
 
+# A fresh clone builds in a new folder: with paths taken relative to it, ccache
+# finds the compilations of earlier clones and the build takes a minute, not twenty.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 # In CI a compiler warning fails the build, and so does a file that drifts from
 # the declared format, a colour named outside the theme or a qmllint warning.
 werror=OFF
