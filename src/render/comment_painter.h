@@ -7,6 +7,7 @@
 #include "render/sprite_builder.h"
 #include "render/sprite_cache.h"
 #include "render/sprite_compositor.h"
+#include "render/sprite_memory.h"
 #include "render/text_look.h"
 
 #include <QFont>
@@ -150,7 +151,10 @@ private:
     double m_buildMsThisFrame = 0;
     int m_piecedThisFrame = 0;
     QHash<PieceLayoutKey, std::vector<PlacedCluster>> m_pieceLayouts;
-    std::function<void()> m_releaseFreedMemory = releaseFreedHeapPages;
+    std::function<void()> m_releaseFreedMemory = [] {
+        releaseFreedHeapPages();
+        SpriteMemory::shared().releaseFreePages();
+    };
     size_t m_evictedAtRelease = 0; // the cache's evicted bytes when memory was last released
 };
 

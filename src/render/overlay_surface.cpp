@@ -1,6 +1,7 @@
 #include "render/overlay_surface.h"
 
 #include "render/frame_geometry.h"
+#include "render/sprite_memory.h"
 
 namespace lumaflux {
 
@@ -23,7 +24,8 @@ bool OverlaySurface::resizeCanvas(QSize stageInnerSize, QSize naturalSize)
         height = box->height();
     if (width == m_image.width() && height == m_image.height())
         return false;
-    m_image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    // On large pages with the sprites: a storm's blending writes a few pixels on each of its rows.
+    m_image = newSpriteImage(QSize(width, height), QImage::Format_ARGB32_Premultiplied);
     m_image.fill(Qt::transparent);
     return true;
 }

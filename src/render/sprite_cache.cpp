@@ -1,5 +1,7 @@
 #include "render/sprite_cache.h"
 
+#include "render/sprite_memory.h"
+
 namespace lumaflux {
 
 size_t SpriteKeyHash::operator()(const SpriteKey& key) const
@@ -25,6 +27,13 @@ const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
         m_bytes -= it->second->bytes;
         m_entries.erase(it->second);
         m_index.erase(it);
+    }
+    // Kept on large pages: a storm's frame reads a few rows of each of its many sprites.
+    sprite.image = inSpriteMemory(sprite.image);
+    if (sprite.part && !isInSpriteMemory(sprite.part->image)) {
+        auto part = std::make_shared<Sprite>(*sprite.part);
+        part->image = inSpriteMemory(part->image);
+        sprite.part = std::move(part);
     }
     if (!sprite.coverage)
         sprite.coverage = computeCoverage(sprite.image);

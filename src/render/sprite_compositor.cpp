@@ -195,6 +195,14 @@ void SpriteCompositor::addPainted(QRect bounds, std::function<void(QPainter&)> p
     m_items.push_back(Item{.kind = Kind::Painted, .area = area, .paint = std::move(paint)});
 }
 
+// (A loop of __builtin_prefetch alone counts as having no effect, and the
+// optimiser drops it; the instruction is written out instead.)
+static void prefetchRange(const uchar* first, const uchar* last)
+{
+    for (const uchar* p = first; p < last; p += 64)
+        asm volatile("prefetcht0 %0" : : "m"(*p));
+}
+
 bool SpriteCompositor::coversAll(const QRect& area) const
 {
     const int firstWord = area.left() / 64;
@@ -254,8 +262,22 @@ void SpriteCompositor::cullBackToFront()
         const uint64_t firstRange = columnRange(item.firstWord, item.area.left(), item.area.right());
         const uint64_t lastRange = columnRange(item.firstWord + item.wordCount - 1, item.area.left(), item.area.right());
         bool anyVisible = false;
+        // The coverage rows of a storm's sprites are not in the caches either: a few rows ahead are fetched.
+        constexpr int kCoverageRowsAhead = 4;
+        const size_t coverageRowBytes = size_t(coverage.wordsPerRow) * sizeof(uint64_t);
+        auto fetchCoverage = [&](int spriteY) {
+            if (spriteY + item.at.y() > item.area.bottom())
+                return;
+            const auto* ink = reinterpret_cast<const uchar*>(coverage.inkRow(spriteY) - 1);
+            const auto* opaqueBits = reinterpret_cast<const uchar*>(coverage.opaqueRow(spriteY) - 1);
+            prefetchRange(ink, ink + coverageRowBytes);
+            prefetchRange(opaqueBits, opaqueBits + coverageRowBytes);
+        };
+        for (int r = 0; r < kCoverageRowsAhead; ++r)
+            fetchCoverage(item.area.top() - item.at.y() + r);
         for (int y = item.area.top(); y <= item.area.bottom(); ++y) {
             const int spriteY = y - item.at.y();
+            fetchCoverage(spriteY + kCoverageRowsAhead);
             const uint64_t* ink = coverage.inkRow(spriteY);
             const uint64_t* solid = coverage.opaqueRow(spriteY);
             uint64_t* cover = m_cover.data() + size_t(y) * size_t(m_wordsPerRow);
@@ -402,14 +424,6 @@ static void forEachVisibleRun(const uint8_t* visible, int wordCount, int firstWo
         run(std::max((firstWord + i) * 64, left), std::min((firstWord + end) * 64, right + 1));
         i = end;
     }
-}
-
-// (A loop of __builtin_prefetch alone counts as having no effect, and the
-// optimiser drops it; the instruction is written out instead.)
-static void prefetchRange(const uchar* first, const uchar* last)
-{
-    for (const uchar* p = first; p < last; p += 64)
-        asm volatile("prefetcht0 %0" : : "m"(*p));
 }
 
 // Blends the item's visible stretches. The sprites of a storm do not fit in the

@@ -102,9 +102,9 @@ private:
     int m_wordsPerRow = 0;
     std::vector<Item> m_items;
     std::vector<QRgb> m_columns;
-    std::vector<uint64_t> m_cover;  // opaque pixels of items in front, per target row
-    std::vector<uint8_t> m_visible; // stretches each bitmap item still has to blend
-    std::vector<uint64_t> m_open;   // pixels each transformed item still has to blend
+    CoverageBits m_cover;                                           // opaque pixels of items in front, per target row
+    std::vector<uint8_t, SpriteMemoryAllocator<uint8_t>> m_visible; // stretches each bitmap item still has to blend
+    CoverageBits m_open;                                            // pixels each transformed item still has to blend
     std::vector<TurnedRow> m_turnedRows;
     std::vector<MaskMix> m_darks; // the dark parts of shaded mixes
     std::vector<uchar> m_rows;    // rows of mixed masks

@@ -2,6 +2,8 @@
 // Which pixels of a sprite carry ink (alpha above 0) and which are opaque
 // (alpha 255), one bit per pixel. Lets the compositor skip whatever an opaque
 // comment in front will paint over anyway.
+#include "render/sprite_memory.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -10,18 +12,20 @@
 
 namespace lumaflux {
 
+using CoverageBits = std::vector<uint64_t, SpriteMemoryAllocator<uint64_t>>;
+
 struct SpriteCoverage {
     int width = 0;
     int height = 0;
     // Whole 64-bit words per row, with a word of zeros before and after each
     // row so that reading 64 bits at any offset from -64 to the width needs no checks.
     int wordsPerRow = 0;
-    std::vector<uint64_t> ink;
-    std::vector<uint64_t> opaque;
+    CoverageBits ink;
+    CoverageBits opaque;
     // Pixels that are opaque together with their right, lower and lower-right
     // neighbours: a bilinear sample taken between those four is opaque. Only
     // for colour images (masks are not drawn turned); empty for masks.
-    std::vector<uint64_t> opaqueSquare;
+    CoverageBits opaqueSquare;
     // The rectangle holding every opaque pixel (empty when there is none): a
     // glow's wide soft edge is looked up no further.
     QRect opaqueBounds;
