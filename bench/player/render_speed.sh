@@ -8,7 +8,8 @@
 #
 #   bench/player/render_speed.sh [BUILD_DIR]
 #   LENGTH=60 REPS=3 (defaults); LENGTH=10 REPS=1 for a quick look; REF_REPS
-#   (default REPS) runs of the slow ffmpeg reference jobs.
+#   (default REPS) runs of the slow ffmpeg reference jobs; ONLY=PATTERN runs only
+#   the jobs whose names match it (grep -E), e.g. ONLY=webm.
 # Files go to $LUMAFLUX_BENCH_DIR (default /tmp/lumaflux-bench).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +65,9 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # job NAME COMMAND...: runs it REPS times, prints the median wall time as fps and speed.
 job() {
     name=$1; shift
+    if [ -n "${ONLY:-}" ] && ! echo "$name" | grep -Eq "$ONLY"; then
+        return 0
+    fi
     : > "$work/times"
     i=0
     while [ $i -lt "$reps" ]; do
@@ -86,7 +90,7 @@ for ext in webm mp4; do
 done
 reps=$ref_reps
 job "ffmpeg subtitles .webm" ffmpeg -v error -y -i "$clip" -vf "subtitles=$subs" \
-    -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -tile-columns 2 -lag-in-frames 0 -crf 33 -b:v 0 -c:a libopus \
+    -c:v libvpx-vp9 -deadline realtime -speed 9 -row-mt 1 -tile-columns 2 -lag-in-frames 0 -crf 33 -b:v 0 -c:a libopus \
     "$work/out-ass.webm"
 job "ffmpeg subtitles .mp4" ffmpeg -v error -y -i "$clip" -vf "subtitles=$subs" \
     -c:v libx264 -preset superfast -x264-params subme=0:b-adapt=0 -crf 21 -c:a copy -movflags +faststart \
