@@ -3,29 +3,16 @@
 // allocator would otherwise keep resident.
 #include "render/heap_release.h"
 
-#include <QFile>
+#include "resident_memory.h"
+
 #include <QTest>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace lumaflux;
-
-namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
-}
-
-} // namespace
+using lumaflux::test::residentBytes;
 
 class TestHeapRelease : public QObject {
     Q_OBJECT

@@ -4,7 +4,8 @@
 #include "render/sprite_cache.h"
 #include "render/sprite_memory.h"
 
-#include <QFile>
+#include "resident_memory.h"
+
 #include <QTest>
 
 #include <cstring>
@@ -12,22 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace lumaflux;
+using lumaflux::test::residentBytes;
 
 namespace {
 
 constexpr size_t kRegion = size_t(2) << 20;
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
-}
 
 } // namespace
 
