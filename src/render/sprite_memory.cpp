@@ -54,6 +54,7 @@ SpriteMemory::SpriteMemory(size_t regionBytes) : m_regionBytes(roundUp(regionByt
 SpriteMemory::~SpriteMemory()
 {
     for (auto& region : m_regions) {
+        unpoison(region->base, m_regionBytes);
 #if defined(__linux__)
         munmap(region->base, m_regionBytes);
 #endif
@@ -96,6 +97,8 @@ SpriteMemory::Region* SpriteMemory::mapRegion()
 void SpriteMemory::unmapRegion(Region* region)
 {
     removeFree(region, region->freeBlocks.begin());
+    // The shadow memory outlives the mapping: whatever is mapped here next must not find it poisoned.
+    unpoison(region->base, m_regionBytes);
 #if defined(__linux__)
     munmap(region->base, m_regionBytes);
 #endif

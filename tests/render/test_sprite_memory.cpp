@@ -48,7 +48,7 @@ private slots:
         // The hole b leaves is the best fit for a smaller block.
         QVERIFY(memory.free(b));
         char* d = static_cast<char*>(memory.allocate(90'000));
-        QCOMPARE(d, b);
+        QCOMPARE(static_cast<void*>(d), static_cast<void*>(b)); // the addresses, not C strings
         QCOMPARE(a[99'999], char(1));
         QCOMPARE(c[0], char(3));
 
@@ -56,7 +56,7 @@ private slots:
         QVERIFY(memory.free(a));
         QVERIFY(memory.free(d));
         char* e = static_cast<char*>(memory.allocate(200'000));
-        QCOMPARE(e, a);
+        QCOMPARE(static_cast<void*>(e), static_cast<void*>(a));
         QCOMPARE(memory.regionCount(), size_t(1));
 
         // A block that fits nowhere maps a second region; emptied regions go back.
