@@ -215,13 +215,22 @@ void TestRecordingTake::takeOfTheVideoHasPictureSoundAndMicrophoneInSync()
         QVERIFY2(std::abs(onset - expected) < 0.04,
             qPrintable(QStringLiteral("beep %1: heard at %2 s, shown at %3 s").arg(second).arg(onset).arg(expected)));
     }
-    // Between the beeps only the microphone sounds (the sound server's input wakes up
-    // within about a second), to the end of the take.
-    for (double t : {start + 0.6, start + 2.6, start + 4.6}) {
+    // Between the beeps the media is silent.
+    for (double t : {start + 0.6, start + 2.6, start + 4.6})
         QVERIFY2(toneStrength(take.sound, 48000, 440, t, 0.1) < 0.02, qPrintable(QString::number(t)));
-        if (t > 2)
-            QVERIFY2(toneStrength(take.sound, 48000, kMicrophoneHz, t, 0.1) > 0.3, qPrintable(QString::number(t)));
+    // The microphone sounds from when the sound server's input wakes up (about a second
+    // on a quiet machine, later on a busy one) to the end of the take, without a gap.
+    QString heard;
+    double firstHeard = -1;
+    bool gap = false;
+    for (double t = start + 0.25; t < start + 4.9; t += 0.25) {
+        const double strength = toneStrength(take.sound, 48000, kMicrophoneHz, t, 0.1);
+        heard += QStringLiteral(" %1:%2").arg(t - start, 0, 'f', 2).arg(strength, 0, 'f', 2);
+        if (strength > 0.3 && firstHeard < 0)
+            firstHeard = t - start;
+        gap = gap || (firstHeard >= 0 && strength <= 0.3);
     }
+    QVERIFY2(firstHeard >= 0 && firstHeard <= 3.0 && !gap, qPrintable(QStringLiteral("microphone at") + heard));
     // The comments are in the picture.
     const auto later = std::find_if(
         take.pictures.begin(), take.pictures.end(), [&](const DecodedPicture& p) { return p.seconds > start + 2.0; });
