@@ -68,7 +68,12 @@ class CommentPainter {
 public:
     enum class Mode { Cached, Direct };
 
-    explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode) { }
+    // What the screen shows may hold up to three times the cache's budget (a thousand
+    // glowing comments at once need some 520 MiB); what has left the screen goes first.
+    explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode)
+    {
+        m_cache.setWorkingSetCeiling(3 * m_cache.byteBudget());
+    }
 
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
@@ -90,6 +95,7 @@ public:
         m_buildMsThisFrame = 0;
         m_piecedThisFrame = 0;
         m_inFrame = true;
+        m_cache.nextFrame();
     }
     void endFrame(QPainter& painter);
     const SpriteCompositor& compositor() const { return m_compositor; }

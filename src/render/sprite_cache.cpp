@@ -18,6 +18,7 @@ const Sprite* SpriteCache::find(const SpriteKey& key)
     if (it == m_index.end())
         return nullptr;
     m_entries.splice(m_entries.begin(), m_entries, it->second);
+    it->second->lastFrame = m_frame;
     return &it->second->sprite;
 }
 
@@ -41,7 +42,7 @@ const Sprite& SpriteCache::insert(const SpriteKey& key, Sprite sprite)
     const size_t partBytes = sprite.part ? size_t(sprite.part->image.sizeInBytes()) : 0;
     const size_t bytes = size_t(sprite.image.sizeInBytes()) + coverageBytes + partBytes + sizeof(Entry)
         + size_t(key.text.size()) * 2;
-    m_entries.push_front(Entry{key, std::move(sprite), bytes});
+    m_entries.push_front(Entry{key, std::move(sprite), bytes, m_frame});
     m_index.emplace(key, m_entries.begin());
     m_bytes += bytes;
     // The newest entry stays even when it alone exceeds the budget: it is about to be drawn.
@@ -53,6 +54,10 @@ void SpriteCache::evictToBudget()
 {
     while (m_bytes > m_budget && m_entries.size() > 1) {
         Entry& last = m_entries.back();
+        // The least recently used one drawn lately means all are: the screen needs them.
+        const bool drawnLately = m_frame - last.lastFrame < kWorkingSetFrames;
+        if (drawnLately && m_bytes <= m_ceiling)
+            break;
         m_bytes -= last.bytes;
         m_evictedBytes += last.bytes;
         m_index.erase(last.key);
@@ -64,6 +69,18 @@ void SpriteCache::evictToBudget()
 void SpriteCache::setByteBudget(size_t bytes)
 {
     m_budget = bytes;
+    evictToBudget();
+}
+
+void SpriteCache::setWorkingSetCeiling(size_t bytes)
+{
+    m_ceiling = bytes;
+    evictToBudget();
+}
+
+void SpriteCache::nextFrame()
+{
+    ++m_frame;
     evictToBudget();
 }
 

@@ -8,7 +8,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 
@@ -63,6 +65,9 @@ public:
     // is most of what the window's memory grows by.
     explicit SpriteCache(size_t byteBudget = size_t(256) << 20) : m_budget(byteBudget) { }
 
+    // Sprites drawn within this many frames make up what the screen shows now.
+    static constexpr uint64_t kWorkingSetFrames = 90;
+
     // The cached sprite, or nullptr; a hit makes it the most recently used.
     const Sprite* find(const SpriteKey& key);
     // Whether the sprite is cached, leaving its place in the order as it is.
@@ -77,16 +82,28 @@ public:
     size_t evictions() const { return m_evictions; }       // sprites dropped to stay within the budget
     size_t evictedBytes() const { return m_evictedBytes; } // ... and the bytes they held
     void setByteBudget(size_t bytes);
+    // Past the budget, the sprites the screen has drawn lately stay, up to this many bytes:
+    // evicting them would have them made again within a second (a storm of glowing comments
+    // draws every one of its blur levels every half second). 0, the start: none stay.
+    void setWorkingSetCeiling(size_t bytes);
+    size_t workingSetCeiling() const { return m_ceiling; }
+    // The most the cache holds (besides one sprite larger than that, about to be drawn).
+    size_t byteLimit() const { return std::max(m_budget, m_ceiling); }
+    // A frame begins: sprites left undrawn for kWorkingSetFrames go once over the budget.
+    void nextFrame();
 
 private:
     struct Entry {
         SpriteKey key;
         Sprite sprite;
         size_t bytes = 0;
+        uint64_t lastFrame = 0;
     };
     void evictToBudget();
 
     size_t m_budget;
+    size_t m_ceiling = 0;
+    uint64_t m_frame = 0;
     size_t m_bytes = 0;
     size_t m_evictions = 0;
     size_t m_evictedBytes = 0;

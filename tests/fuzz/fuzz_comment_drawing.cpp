@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (double share : {0.01, 0.5, 0.99}) {
         pass.run(painter, store.commentsForRenderer(), 1000 + durationMs * share, box, settings);
         const SpriteCache& cache = pass.painter().cache();
-        if (cache.bytes() > cache.byteBudget() && cache.count() > 1)
+        if (cache.bytes() > cache.byteLimit() && cache.count() > 1)
             std::abort();
     }
     return 0;

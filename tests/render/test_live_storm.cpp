@@ -51,18 +51,24 @@ private slots:
     // sprites in the middle of frames.
     void everyEffectUnderAStormWithNoMakingAllowance_data()
     {
-        QTest::addColumn<qsizetype>("cacheBytes");
-        QTest::newRow("roomy cache") << qsizetype(512); // MiB
-        QTest::newRow("cache evicting within frames") << qsizetype(40);
+        QTest::addColumn<qsizetype>("cacheBytes"); // MiB
+        QTest::addColumn<qsizetype>("ceilingBytes");
+        QTest::addColumn<bool>("pastBudget"); // the screen's sprites need more than the budget
+        QTest::newRow("roomy cache") << qsizetype(512) << qsizetype(1536) << false;
+        QTest::newRow("cache evicting within frames") << qsizetype(40) << qsizetype(0) << false;
+        QTest::newRow("the screen's sprites kept past the budget") << qsizetype(8) << qsizetype(40) << true;
     }
     void everyEffectUnderAStormWithNoMakingAllowance()
     {
         QFETCH(qsizetype, cacheBytes);
+        QFETCH(qsizetype, ceilingBytes);
+        QFETCH(bool, pastBudget);
         CommentStore store;
         loadStorm(store);
         CommentPass pass;
         pass.painter().setBuildBudgetMs(0);
         pass.painter().cache().setByteBudget(size_t(cacheBytes) << 20);
+        pass.painter().cache().setWorkingSetCeiling(size_t(ceilingBytes) << 20);
         int releases = 0;
         pass.painter().setReleaseFreedMemory([&releases] { ++releases; });
         const SpriteCache& cache = pass.painter().cache();
@@ -80,7 +86,8 @@ private slots:
         }
         QVERIFY2(piecedFrames > frames / 4, qPrintable(QString::number(piecedFrames)));
         QVERIFY(inkedFrames >= frames - 2); // the first frame or two may come before any comment is due
-        QVERIFY(mostBytes <= cache.byteBudget());
+        QVERIFY2(mostBytes <= cache.byteLimit(), qPrintable(QString::number(mostBytes)));
+        QCOMPARE(mostBytes > cache.byteBudget(), pastBudget);
         QVERIFY2(cacheBytes > 100 || cache.evictions() > 100, qPrintable(QString::number(cache.evictions())));
         // The heap's freed pages go back once for each quarter of the budget
         // evicted (counted at frame ends), and never while nothing is evicted.

@@ -93,6 +93,38 @@ private slots:
         QCOMPARE(cache.bytes(), size_t(400 + overhead + 200));
     }
 
+    // Past the budget, what the last frames drew stays (up to the ceiling); once
+    // left undrawn, it goes at a frame's start.
+    void theScreensSpritesStayPastTheBudget()
+    {
+        const size_t one = [] {
+            SpriteCache probe;
+            probe.insert(keyFor("x"), spriteOfBytes(100));
+            return probe.bytes();
+        }();
+        SpriteCache cache(2 * one);
+        cache.setWorkingSetCeiling(4 * one);
+        QCOMPARE(cache.byteLimit(), 4 * one);
+        for (const char* name : {"a", "b", "c"})
+            cache.insert(keyFor(name), spriteOfBytes(100));
+        QCOMPARE(cache.count(), size_t(3)); // past the budget: all drawn in this frame
+        cache.nextFrame();
+        cache.insert(keyFor("d"), spriteOfBytes(100));
+        cache.insert(keyFor("e"), spriteOfBytes(100)); // past the ceiling: the least recent goes
+        QCOMPARE(cache.count(), size_t(4));
+        QVERIFY(!cache.contains(keyFor("a")));
+        // Frames 2 to kWorkingSetFrames - 1 draw d and e only; b and c were drawn in frame 0.
+        for (uint64_t frame = 2; frame < SpriteCache::kWorkingSetFrames; ++frame) {
+            cache.nextFrame();
+            QVERIFY(cache.find(keyFor("d")) && cache.find(keyFor("e")));
+        }
+        QCOMPARE(cache.count(), size_t(4));
+        cache.nextFrame();
+        QCOMPARE(cache.count(), size_t(2));
+        QVERIFY(cache.contains(keyFor("d")) && cache.contains(keyFor("e")));
+        QVERIFY(cache.bytes() <= cache.byteBudget());
+    }
+
     void keysTellLooksApart()
     {
         SpriteKey a = keyFor("w");
