@@ -4,9 +4,9 @@
 # H.264 video playing with no comments and under a storm of about 300 comments,
 # in a 1280 x 720 and a 1920 x 1080 window, RUNS runs each (default 3), 12 s a
 # run, under each of LOADS (default "quiet cpu"): quiet, "cpu" a second process
-# keeping one core busy (stress-ng --cpu 1, or a shell loop without it), "render"
-# this program's render command in a loop beside the window (busy on both
-# cores); then the resident memory of the idle title screen on
+# keeping one core busy (stress-ng --cpu 1, or a shell loop without it), "render-core"
+# this program's render command in a loop kept to the last core (taskset), "render"
+# the same free to use every core; then the resident memory of the idle title screen on
 # each path. Prints each run's shown frames per second and the 95th percentile
 # of the intervals between shown frames, and the medians of both.
 # Usage: bench/player/window_paths.sh [PROGRAM] [RUNS] [SIZES] [PATHS] [LOADS]
@@ -31,9 +31,11 @@ start_busy() {  # LOAD
             fi
             busy=$!
             ;;
-        render)
+        render | render-core)
+            local pin=()
+            [[ "$1" == render-core ]] && pin=(taskset -c "$(($(nproc) - 1))")
             while :; do
-                "$program" render "$work/clip.mp4" "$work/storm.json" --size 1280x720 -o "$work/load.webm" \
+                "${pin[@]}" "$program" render "$work/clip.mp4" "$work/storm.json" --size 1280x720 -o "$work/load.webm" \
                     >/dev/null 2>&1 || break
             done &
             busy=$!
