@@ -8,8 +8,16 @@ namespace lumaflux::recording {
 void SoundTimeline::place(Source source, const float* interleaved, int frameCount, qint64 position)
 {
     Track& track = m_tracks[source];
-    if (track.nextPosition >= 0 && std::llabs(position - track.nextPosition) <= kFollowOnFrames)
-        position = track.nextPosition;
+    if (track.nextPosition >= 0) {
+        const bool near = std::llabs(position - track.nextPosition) <= kFollowOnFrames;
+        const qint64 strayLimit = source == Microphone ? kMicrophoneStrayFrames : 0;
+        if (near || track.strayedFrames < strayLimit) {
+            track.strayedFrames = near ? 0 : track.strayedFrames + frameCount;
+            position = track.nextPosition;
+        } else {
+            track.strayedFrames = 0;
+        }
+    }
     track.nextPosition = position + frameCount;
 
     qint64 skip = std::max<qint64>(0, m_output - position);
@@ -28,6 +36,7 @@ void SoundTimeline::place(Source source, const float* interleaved, int frameCoun
 void SoundTimeline::restart(Source source)
 {
     m_tracks[source].nextPosition = -1;
+    m_tracks[source].strayedFrames = 0;
 }
 
 void SoundTimeline::takeUntil(qint64 end, std::vector<float>& out)

@@ -6,7 +6,11 @@
 // A source's blocks follow on from each other as long as each arrives near
 // where the last one ended (clock jitter is not allowed to open gaps or cut
 // overlaps); a block far from that, or the first after restart(), sets the
-// source's position anew. Where a source has nothing, the track holds silence.
+// source's position anew. The microphone's positions are when its blocks
+// arrived: a block delivered late, or several at once after a delay, says
+// nothing of a gap in its sound, so the microphone is set anew only once its
+// blocks have strayed for kMicrophoneStrayFrames in a row. Where a source has
+// nothing, the track holds silence.
 #include <QtGlobal>
 
 #include <array>
@@ -24,6 +28,10 @@ public:
     // drifts against the take's (a sound card's) is set anew before it is heard out
     // of step with the picture.
     static constexpr qint64 kFollowOnFrames = kSampleRate / 25;
+    // How long the microphone's blocks may keep straying (a busy machine delivers
+    // them late, then in bursts) before its position is set anew: its clock has
+    // moved (a drift, sound lost in the device).
+    static constexpr qint64 kMicrophoneStrayFrames = kSampleRate / 2;
     // How far ahead of the output a source may be filled (more is dropped).
     static constexpr qint64 kMaxAheadFrames = kSampleRate * 10;
 
@@ -40,6 +48,7 @@ private:
     struct Track {
         std::vector<float> samples; // interleaved, from the output position on
         qint64 nextPosition = -1;   // where the last block ended; -1: none yet
+        qint64 strayedFrames = 0;   // sound of the blocks in a row placed on although they strayed
     };
     std::array<Track, SourceCount> m_tracks;
     qint64 m_output = 0;

@@ -23,6 +23,7 @@ class TestRecordingParts : public QObject {
     Q_OBJECT
 private slots:
     void soundTimelinePlacesAndMixes();
+    void microphoneFollowsOnThroughLateDeliveries();
     void writerMakesVp8AndOpusInWebm();
     void laterPicturesOfAnotherSizeAreLetterboxed();
     void picturesFillEverySlotAtTheFileRate();
@@ -100,6 +101,40 @@ void TestRecordingParts::soundTimelinePlacesAndMixes()
     QCOMPARE(out[0], -0.5f);
     QCOMPARE(out[2 * 49], -0.5f);
     QCOMPARE(out[2 * 50], 0.0f);
+}
+
+// The microphone's blocks are placed by when they arrived. On a busy machine one comes
+// late and the next ones in a burst: the sound goes on without a gap or an overlap. Blocks
+// that keep straying for half a second mean its clock moved: then they go where they say.
+void TestRecordingParts::microphoneFollowsOnThroughLateDeliveries()
+{
+    SoundTimeline timeline;
+    constexpr int kBlock = 1920; // 40 ms
+    const std::vector<float> block = constant(kBlock, 0.5f);
+    // Block i covers [i * kBlock, (i + 1) * kBlock); it is placed where its arrival says.
+    auto arrive = [&](int i, qint64 lateBy) {
+        timeline.place(SoundTimeline::Microphone, block.data(), kBlock, qint64(i) * kBlock + lateBy);
+    };
+    arrive(0, 0);
+    arrive(1, 0);
+    arrive(2, 4800);        // 100 ms late
+    arrive(3, 4800 - 1920); // the rest of the burst
+    arrive(4, 4800 - 3840);
+    arrive(5, -500); // early
+    arrive(6, 0);
+    std::vector<float> out;
+    timeline.takeUntil(7 * kBlock, out);
+    const auto silent = std::count(out.begin(), out.end(), 0.f);
+    QCOMPARE(silent, 0);
+
+    // Straying by 150 ms for more than half a second: set anew, 150 ms of silence before it.
+    const int strayingBlocks = int(SoundTimeline::kMicrophoneStrayFrames / kBlock) + 2;
+    for (int i = 7; i < 7 + strayingBlocks; ++i)
+        arrive(i, 7200);
+    out.clear();
+    timeline.takeUntil(qint64(7 + strayingBlocks + 4) * kBlock, out);
+    const auto gap = std::count(out.begin(), out.end(), 0.f) / 2;
+    QVERIFY2(gap >= 7200 - SoundTimeline::kFollowOnFrames && gap <= 7200 + kBlock, qPrintable(QString::number(gap)));
 }
 
 void TestRecordingParts::writerMakesVp8AndOpusInWebm()
