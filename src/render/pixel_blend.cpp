@@ -360,6 +360,21 @@ LUMAFLUX_AVX2 inline __m256i inRange(__m256i v, __m256i last)
     return _mm256_xor_si256(outside, _mm256_set1_epi32(-1));
 }
 
+// The left and right taps of eight samples whose taps all lie inside the image: each
+// pair is next to each other in memory, so one 64-bit gather fetches both (half the
+// elements of gathering each tap on its own).
+LUMAFLUX_AVX2 inline void tapPairs8(const QRgb* bits, __m256i index, __m256i& left, __m256i& right)
+{
+    const auto* base = reinterpret_cast<const long long*>(bits);
+    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+    // low: l0 r0 l1 r1 | l2 r2 l3 r3, high: l4 r4 l5 r5 | l6 r6 l7 r7.
+    const __m256i evens = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i odds = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    left = _mm256_permute4x64_epi64(evens, _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(odds, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 LUMAFLUX_AVX2 void blendSampledAvx2(
     QRgb* dst, int first, int n, const SampledImage& image, float x, float y, float dx, float dy, uint alpha)
 {
@@ -391,14 +406,17 @@ LUMAFLUX_AVX2 void blendSampledAvx2(
             continue; // all outside the image
         const __m256i row0 = _mm256_mullo_epi32(y0, stride);
         const __m256i row1 = _mm256_add_epi32(row0, stride);
-        const __m256i tl = _mm256_mask_i32gather_epi32(
-            zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
-        const __m256i tr = _mm256_mask_i32gather_epi32(
-            zero, base, _mm256_add_epi32(row0, x1), _mm256_and_si256(inX1, inY0), 4);
-        const __m256i bl = _mm256_mask_i32gather_epi32(
-            zero, base, _mm256_add_epi32(row1, x0), _mm256_and_si256(inX0, inY1), 4);
-        const __m256i br = _mm256_mask_i32gather_epi32(
-            zero, base, _mm256_add_epi32(row1, x1), _mm256_and_si256(inX1, inY1), 4);
+        __m256i tl, tr, bl, br;
+        const __m256i inside = _mm256_and_si256(_mm256_and_si256(inX0, inX1), _mm256_and_si256(inY0, inY1));
+        if (_mm256_movemask_epi8(inside) == -1) { // all eight, every tap inside
+            tapPairs8(image.bits, _mm256_add_epi32(row0, x0), tl, tr);
+            tapPairs8(image.bits, _mm256_add_epi32(row1, x0), bl, br);
+        } else {
+            tl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x0), _mm256_and_si256(inX0, inY0), 4);
+            tr = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row0, x1), _mm256_and_si256(inX1, inY0), 4);
+            bl = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x0), _mm256_and_si256(inX0, inY1), 4);
+            br = _mm256_mask_i32gather_epi32(zero, base, _mm256_add_epi32(row1, x1), _mm256_and_si256(inX1, inY1), 4);
+        }
         __m256i wx = _mm256_and_si256(
             _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sx, fx), _mm256_set1_ps(256))), byteMask);
         __m256i wy = _mm256_and_si256(
