@@ -69,7 +69,7 @@ public:
     enum class Mode { Cached, Direct };
 
     // What the screen shows may hold up to three times the cache's budget (a thousand
-    // glowing comments at once need some 520 MiB); what has left the screen goes first.
+    // glowing comments at once need some 460 MiB); what has left the screen goes first.
     explicit CommentPainter(Mode mode = Mode::Cached) : m_mode(mode)
     {
         m_cache.setWorkingSetCeiling(3 * m_cache.byteBudget());
